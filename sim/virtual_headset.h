@@ -1,0 +1,72 @@
+// A virtual headset of either family, on the simulated HID backend. It answers the vendor
+// protocol as a real headset does (version, address, attributes, the plain commands, the
+// download sequence, the mode change and the restart) and records every request it
+// receives, so tests can assert exact frames. Fault knobs make it misbehave on purpose.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "firmware_marker.h"
+
+struct VirtualHeadsetConfig {
+    uint16_t productId = 0x3350;
+    uint16_t vendorId = 0;  // 0: the headsets' vendor ID
+    sim_firmware_version version{1, 0, 2, 0, 1};  // v1.0.0build1
+    uint8_t btAddress[6] = {0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13};
+    std::string modelName = "VX-E v1.0";  // attribute 0x3C
+    uint8_t language = 1;                 // attribute 0x36, unit 1
+    uint32_t restartMs = 3000;            // time off the bus after apply or mode change
+
+    // Fault knobs.
+    std::optional<uint8_t> rejectCommand;   // answer this command with status 2
+    uint32_t busyReplies = 0;               // busy replies before every final reply
+    uint32_t latencyMs = 0;                 // delay of every reply (device clock)
+    std::optional<uint8_t> silentCommand;   // never answer this command
+    std::optional<uint32_t> silentBlock;    // never acknowledge data block K (from 1)
+    std::optional<uint32_t> removeAtBlock;  // leave the bus on receiving data block K (from 1)
+    bool neverReturn = false;               // stay off the bus after a restart
+    bool returnOldVersion = false;          // ignore the installed image's version
+    uint8_t resultByte = 1;                 // payload of the update-result reply
+    bool noInputReportSize = false;         // enumerate without a largest input report size
+    uint32_t noiseReports = 0;              // non-reply reports (byte 0 != 0x02) before each reply
+    uint32_t burstReplies = 0;              // extra stale replies sent before each final reply
+    bool shortVersionReply = false;         // version reply of 7 bytes
+    std::optional<uint32_t> nameUnits;      // force N of attribute 0x3C
+    std::optional<uint32_t> languageUnits;  // force N of attribute 0x36
+};
+
+class VirtualHeadset {
+public:
+    // Registers the headset with the simulated backend; it is on the bus at once.
+    explicit VirtualHeadset(VirtualHeadsetConfig config);
+    ~VirtualHeadset();
+    VirtualHeadset(const VirtualHeadset&) = delete;
+    VirtualHeadset& operator=(const VirtualHeadset&) = delete;
+
+    const VirtualHeadsetConfig& config() const;
+
+    void unplug();  // leaves the bus; open handles see a removal
+    void plug();
+
+    // Every output report received, in order, each as written (1023 bytes).
+    std::vector<std::vector<uint8_t>> requests() const;
+    // Command codes of the requests, in order.
+    std::vector<uint8_t> commandLog() const;
+    void clearRequests();
+
+    // The data received per download target (0 firmware, 1 voice prompts) during the last
+    // download of that target.
+    std::vector<uint8_t> receivedSection(uint8_t target) const;
+    sim_firmware_version currentVersion() const;
+    uint8_t currentLanguage() const;
+    // Number of restarts (apply or mode change) so far.
+    int restarts() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

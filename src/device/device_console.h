@@ -1,0 +1,13 @@
+// Console output of the device link: installation progress on standard output, transport
+// problems ("[HID] ...") on standard error. Each piece is flushed at once, because the
+// progress line is redrawn in place with backspaces.
+#pragma once
+
+#include <cstdio>
+
+// Redirects the progress stream (default stdout) and the problem stream (default stderr);
+// nullptr restores the default. For tests and embedding; not meant to change mid-call.
+void device_console_redirect(FILE* progress, FILE* problems);
+
+void device_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void hid_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

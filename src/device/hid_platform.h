@@ -1,0 +1,77 @@
+// The platform HID layer: one interface, several backends (Linux hidraw, simulated).
+// A backend is a table of functions filled with designated initializers; the transport
+// (hid_transport.h) is its only caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct hid_usage_pair {
+    uint16_t usage_page;
+    uint16_t usage;
+};
+
+inline constexpr size_t HID_MAX_USAGE_PAIRS = 16;
+inline constexpr size_t HID_IDENTITY_SIZE = 256;
+
+// What enumeration reports about one HID device (one hidraw node, one virtual device).
+struct hid_device_properties {
+    // Identifies the underlying device: two entries with the same identity are one device.
+    // Also what `open` takes.
+    char identity[HID_IDENTITY_SIZE];
+    int32_t vendor_id;   // -1 when unknown
+    int32_t product_id;  // -1 when unknown
+    // Usage page and usage of the first top-level collection; 0 when unknown.
+    uint32_t primary_usage_page;
+    uint32_t primary_usage;
+    // Every top-level (application) collection, in descriptor order.
+    hid_usage_pair usage_pairs[HID_MAX_USAGE_PAIRS];
+    size_t usage_pair_count;
+    // Largest input report in bytes, report ID included; <= 0 when unknown.
+    int32_t max_input_report_size;
+};
+
+struct hid_platform_handle;
+
+// Input delivery for one open device. All four run on that device's own serial thread,
+// never inside a call of the transport, and never at the same time as each other.
+struct hid_input_handlers {
+    // One input report, report ID in byte 0, cut to the buffer size given to start_input.
+    void (*report)(void* ctx, const uint8_t* data, size_t length);
+    // The platform failed to read input; `platform_error` is for the log.
+    void (*error)(void* ctx, int32_t platform_error);
+    // The device left the bus.
+    void (*removed)(void* ctx);
+    // Input delivery ended after `cancel`; the last call any handler receives.
+    void (*cancelled)(void* ctx);
+    void* ctx;
+};
+
+// Platform result codes: 0 for success, otherwise the platform's own reason (an errno
+// value on Linux), printed in log lines and never shown as a device status.
+struct hid_platform_backend {
+    const char* name;
+    void* ctx;
+    // Calls `visit` for every HID device present, in a stable order; stops early when
+    // `visit` returns false.
+    void (*enumerate)(void* ctx, bool (*visit)(void* arg, const hid_device_properties* props),
+                      void* arg);
+    int32_t (*open)(void* ctx, const char* identity, hid_platform_handle** out);
+    // Starts input delivery on the device's own thread. Reports longer than
+    // `report_buffer_size` are cut to it. At most once per handle.
+    int32_t (*start_input)(hid_platform_handle* handle, size_t report_buffer_size,
+                           const hid_input_handlers* handlers);
+    // Writes one output report; byte 0 is the report ID.
+    int32_t (*write_report)(hid_platform_handle* handle, const uint8_t* report, size_t length);
+    // Asks input delivery to end; returns at once. `cancelled` follows on the device's thread.
+    void (*cancel)(hid_platform_handle* handle);
+    // Closes the device and releases the handle. When input was started, `cancel` must have
+    // been called first; handlers may still run until `cancelled` was delivered.
+    int32_t (*close)(hid_platform_handle* handle);
+};
+
+// The backend the transport uses; the hidraw backend on /sys and /dev unless another
+// was installed. Installing nullptr restores the default. Not meant to change while
+// devices are open.
+const hid_platform_backend* hid_platform_current();
+void hid_platform_install(const hid_platform_backend* backend);

@@ -1,0 +1,67 @@
+// HID transport of the headsets: finding the headset, opening it, framed request/reply
+// exchanges, closing. Every device operation opens, exchanges and closes; nothing stays open.
+//
+// Request report: 1023 bytes, [0] report ID 0x01, [1] command code, parameters from [2],
+// zeros elsewhere. Reply report: [0] report ID 0x02, [1] command code, [2] status
+// (0 done, 1 busy: another reply follows, other: failed), payload from [3].
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hid_platform.h"
+
+inline constexpr size_t HID_REQUEST_SIZE = 1023;
+inline constexpr size_t HID_REPLY_SIZE = 67;
+inline constexpr uint8_t HID_REQUEST_REPORT_ID = 0x01;
+inline constexpr uint8_t HID_REPLY_REPORT_ID = 0x02;
+inline constexpr uint8_t HID_REPLY_DONE = 0;
+inline constexpr uint8_t HID_REPLY_BUSY = 1;
+inline constexpr uint8_t HID_CMD_VERSION = 0x01;
+
+inline constexpr uint16_t HID_USAGE_PAGE_VENDOR = 0xFF00;
+inline constexpr uint16_t HID_USAGE_VENDOR = 1;
+
+// hid_receive timeouts: 0 returns at once, HID_WAIT_FOREVER (negative as a signed value)
+// waits without limit.
+inline constexpr uint32_t HID_WAIT_FOREVER = 0xFFFFFFFFu;
+// The version command's reply must arrive within this time, busy replies or not.
+inline constexpr uint32_t HID_VERSION_WAIT_MS = 3000;
+// Deadline for the final reply of any other command and for a data-block acknowledgement.
+inline constexpr uint32_t HID_REPLY_DEADLINE_MS = 30000;
+// How long hid_close waits for input delivery to confirm its cancellation.
+inline constexpr uint32_t HID_CANCEL_WAIT_MS = 3000;
+
+struct hid_device;
+
+// The headsets' USB vendor ID (build-time constant).
+uint16_t hid_vendor_id();
+// Products a search for any headset (product ID 0) passes over.
+bool hid_is_excluded_product(uint16_t product_id);
+
+// Finds a headset: product ID 0 means any headset not excluded. Fills `out` and returns
+// true when found.
+bool hid_find_device(uint16_t product_id, hid_device_properties* out);
+// Product ID of the first headset a search for any headset finds; 0 when none.
+uint16_t hid_first_product_id();
+
+// Opens the headset with this product ID and sets up input delivery; nullptr when it is not
+// found or cannot be opened.
+hid_device* hid_open(uint16_t product_id);
+// Closes and frees. False for nullptr or when the platform refused the close; the context
+// is freed in every case, later when input delivery confirms its end late.
+bool hid_close(hid_device* device);
+
+// Writes one request (HID_REQUEST_SIZE bytes) without waiting.
+int32_t hid_send(hid_device* device, const uint8_t* request);
+// Takes the oldest waiting reply into `reply` (zero-filled, cut to `size`).
+int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t timeout_ms);
+// Waits for the final acknowledgement of a hid_send (data blocks): 0 when done, -3 on a
+// failure status, -6 after HID_REPLY_DEADLINE_MS.
+int32_t hid_wait_ack(hid_device* device);
+// Sends `request` and waits for its final reply into `reply` (HID_REPLY_SIZE bytes).
+int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply);
+// Discards every waiting reply.
+void hid_flush(hid_device* device);
+// Bytes copied out by the most recent successful hid_receive.
+int64_t hid_last_reply_length(hid_device* device);
