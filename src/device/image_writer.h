@@ -2,6 +2,7 @@
 // tool, the tests, the fuzz seeds and the benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
