@@ -1,1 +1,421 @@
-// TODO
+#include "hid_transport.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "device_clock.h"
+#include "device_console.h"
+#include "device_status.h"
+
+#ifndef HALVIK_HID_VENDOR_ID
+#error "HALVIK_HID_VENDOR_ID must be defined by the build"
+#endif
+
+namespace {
+
+constexpr uint16_t kVendorId = HALVIK_HID_VENDOR_ID;
+
+// Vendor products that are not headsets this updater serves; a search for any headset
+// passes over them.
+constexpr std::array<uint16_t, 7> kExcludedProducts{0x3120, 0x3160, 0x3220, 0x33F0,
+                                                    0x4210, 0x6501, 0x6511};
+
+constexpr int kRingSlots = 8;
+constexpr size_t kSlotBytes = 1024;
+// A reply carries at least report ID, command code and status.
+constexpr int64_t kMinReplyLength = 3;
+// The version reply's payload ends with the build number at byte 7.
+constexpr int64_t kMinVersionReplyLength = 8;
+constexpr size_t kReplyStatusOffset = 2;
+constexpr size_t kReplyCommandOffset = 1;
+
+struct ring_slot {
+    int64_t length;
+    uint8_t data[kSlotBytes];
+};
+
+std::atomic<int> g_live_devices{0};
+
+}  // namespace
+
+struct hid_device {
+    const hid_platform_backend* backend = nullptr;
+    hid_platform_handle* handle = nullptr;
+    uint16_t product_id = 0;
+    hid_input_handlers handlers{};
+
+    // Guards the ring, last_reply_length and status. The delivery thread takes it only to
+    // store, the caller only to scan and copy; reply_ready is broadcast after every store.
+    std::mutex lock;
+    std::condition_variable reply_ready;
+    ring_slot ring[kRingSlots];
+    int32_t ring_head = 0;
+    int32_t ring_count = 0;
+    int32_t input_active = 0;
+    int64_t last_reply_length = 0;
+    int32_t status = 0;  // once non-zero it stays so
+
+    // Signalled by the cancellation handler: nothing touches this context from the delivery
+    // thread afterwards.
+    std::mutex cancel_lock;
+    std::condition_variable cancel_cv;
+    bool cancel_done = false;
+
+    hid_device() { g_live_devices.fetch_add(1); }
+    ~hid_device() { g_live_devices.fetch_sub(1); }
+};
+
+namespace {
+
+// --- input delivery (runs on the device's own thread) ---
+
+void on_report(void* ctx, const uint8_t* data, size_t length) {
+    auto* dev = static_cast<hid_device*>(ctx);
+    if (data == nullptr || length == 0)
+        return;
+    {
+        std::lock_guard guard(dev->lock);
+        if (dev->ring_count == kRingSlots) {  // full: the oldest reply is lost
+            dev->ring_head = (dev->ring_head + 1) % kRingSlots;
+            dev->ring_count = kRingSlots - 1;
+        }
+        ring_slot& slot = dev->ring[(dev->ring_head + dev->ring_count) % kRingSlots];
+        const size_t kept = std::min(length, kSlotBytes);
+        std::memcpy(slot.data, data, kept);
+        slot.length = static_cast<int64_t>(kept);
+        ++dev->ring_count;
+    }
+    dev->reply_ready.notify_all();
+}
+
+void set_failed(hid_device* dev, int32_t status) {
+    {
+        std::lock_guard guard(dev->lock);
+        if (dev->status == 0)
+            dev->status = status;
+    }
+    dev->reply_ready.notify_all();
+}
+
+void on_input_error(void* ctx, int32_t) {
+    set_failed(static_cast<hid_device*>(ctx), DEVICE_ERR_READ);
+}
+
+void on_removed(void* ctx) {
+    set_failed(static_cast<hid_device*>(ctx), DEVICE_ERR_NOT_FOUND);
+}
+
+void on_cancelled(void* ctx) {
+    auto* dev = static_cast<hid_device*>(ctx);
+    {
+        std::lock_guard guard(dev->cancel_lock);
+        dev->cancel_done = true;
+    }
+    dev->cancel_cv.notify_all();
+}
+
+// --- enumeration ---
+
+bool has_vendor_usage(const hid_device_properties& props) {
+    if (props.primary_usage_page == HID_USAGE_PAGE_VENDOR &&
+        props.primary_usage == HID_USAGE_VENDOR) {
+        return true;
+    }
+    const size_t count = std::min(props.usage_pair_count, HID_MAX_USAGE_PAIRS);
+    return std::any_of(props.usage_pairs, props.usage_pairs + count, [](const hid_usage_pair& p) {
+        return p.usage_page == HID_USAGE_PAGE_VENDOR && p.usage == HID_USAGE_VENDOR;
+    });
+}
+
+bool passes_product_test(int32_t product, uint16_t wanted) {
+    const auto low = static_cast<uint16_t>(product & 0xFFFF);
+    return wanted != 0 ? product == wanted : !hid_is_excluded_product(low);
+}
+
+struct candidate_search {
+    uint16_t wanted;
+    std::vector<hid_device_properties> found;  // de-duplicated by identity, in order
+};
+
+bool visit_candidate(void* arg, const hid_device_properties* props) {
+    auto* search = static_cast<candidate_search*>(arg);
+    if (props->vendor_id != kVendorId || props->product_id < 0)
+        return true;
+    if (!has_vendor_usage(*props) || !passes_product_test(props->product_id, search->wanted)) {
+        return true;
+    }
+    const std::string_view identity(props->identity, strnlen(props->identity, HID_IDENTITY_SIZE));
+    const bool known = std::any_of(search->found.begin(), search->found.end(), [&](const auto& p) {
+        return identity == std::string_view(p.identity, strnlen(p.identity, HID_IDENTITY_SIZE));
+    });
+    if (!known)
+        search->found.push_back(*props);
+    return true;
+}
+
+// --- waiting for replies ---
+
+// Index (from the oldest) of the first waiting reply, or -1.
+int find_reply(const hid_device* dev) {
+    for (int i = 0; i < dev->ring_count; ++i) {
+        const ring_slot& slot = dev->ring[(dev->ring_head + i) % kRingSlots];
+        if (slot.length >= kMinReplyLength && slot.data[0] == HID_REPLY_REPORT_ID)
+            return i;
+    }
+    return -1;
+}
+
+void take_reply(hid_device* dev, int index, uint8_t* reply, size_t size) {
+    const ring_slot& slot = dev->ring[(dev->ring_head + index) % kRingSlots];
+    const size_t copied = std::min(static_cast<size_t>(slot.length), size);
+    std::memset(reply, 0, size);
+    std::memcpy(reply, slot.data, copied);
+    dev->last_reply_length = static_cast<int64_t>(copied);
+    // Newer slots move one place towards the head, keeping their order.
+    for (int i = index; i + 1 < dev->ring_count; ++i) {
+        ring_slot& to = dev->ring[(dev->ring_head + i) % kRingSlots];
+        const ring_slot& from = dev->ring[(dev->ring_head + i + 1) % kRingSlots];
+        to.length = from.length;
+        std::memcpy(to.data, from.data, static_cast<size_t>(from.length));
+    }
+    --dev->ring_count;
+}
+
+bool waits_forever(uint32_t timeout_ms) {
+    return static_cast<int32_t>(timeout_ms) < 0;
+}
+
+// Receives replies until one is final (status not busy), within `deadline_ms` of the start.
+// `accept` decides whether a final reply ends the wait or is dropped.
+template <typename Accept>
+int32_t wait_final_reply(hid_device* dev, uint8_t* reply, uint32_t deadline_ms, Accept accept) {
+    const uint32_t start = device_now_ms();
+    for (;;) {
+        const uint32_t elapsed = device_elapsed_ms(start);
+        if (elapsed >= deadline_ms)
+            return DEVICE_ERR_READ;
+        const int32_t r = hid_receive(dev, reply, HID_REPLY_SIZE, deadline_ms - elapsed);
+        if (r != DEVICE_OK)
+            return r;
+        if (reply[kReplyStatusOffset] != HID_REPLY_BUSY && accept(reply))
+            return DEVICE_OK;
+    }
+}
+
+void free_when_cancelled(hid_device* dev) {
+    std::unique_lock guard(dev->cancel_lock);
+    dev->cancel_cv.wait(guard, [dev] { return dev->cancel_done; });
+    guard.unlock();
+    delete dev;
+}
+
+// Waits up to HID_CANCEL_WAIT_MS for the delivery thread to confirm the cancellation.
+bool wait_cancel_done(hid_device* dev) {
+    const uint32_t start = device_now_ms();
+    std::unique_lock guard(dev->cancel_lock);
+    while (!dev->cancel_done) {
+        const uint32_t elapsed = device_elapsed_ms(start);
+        if (elapsed >= HID_CANCEL_WAIT_MS)
+            return false;
+        device_wait_ms(dev->cancel_cv, guard, HID_CANCEL_WAIT_MS - elapsed);
+    }
+    return true;
+}
+
+}  // namespace
+
+uint16_t hid_vendor_id() {
+    return kVendorId;
+}
+
+bool hid_is_excluded_product(uint16_t product_id) {
+    return std::find(kExcludedProducts.begin(), kExcludedProducts.end(), product_id) !=
+           kExcludedProducts.end();
+}
+
+bool hid_find_device(uint16_t product_id, hid_device_properties* out) {
+    candidate_search search{product_id, {}};
+    const hid_platform_backend* backend = hid_platform_current();
+    backend->enumerate(backend->ctx, visit_candidate, &search);
+    if (search.found.empty())
+        return false;
+    if (out)
+        *out = search.found.front();
+    return true;
+}
+
+uint16_t hid_first_product_id() {
+    hid_device_properties props;
+    if (!hid_find_device(0, &props))
+        return 0;
+    return static_cast<uint16_t>(props.product_id);
+}
+
+hid_device* hid_open(uint16_t product_id) {
+    hid_device_properties props;
+    if (!hid_find_device(product_id, &props))
+        return nullptr;
+    const hid_platform_backend* backend = hid_platform_current();
+    hid_platform_handle* handle = nullptr;
+    const int32_t opened = backend->open(backend->ctx, props.identity, &handle);
+    if (opened != 0 || handle == nullptr) {
+        hid_log("[HID] Open PID 0x%04X failed: 0x%08X\n", product_id,
+                static_cast<unsigned>(opened));
+        return nullptr;
+    }
+    auto* dev = new (std::nothrow) hid_device;
+    if (dev == nullptr) {
+        backend->close(handle);
+        return nullptr;
+    }
+    dev->backend = backend;
+    dev->handle = handle;
+    dev->product_id = product_id;
+    // Without a largest input report size there is no input to deliver; the device still
+    // opens and accepts requests, and every wait fails.
+    if (props.max_input_report_size <= 0)
+        return dev;
+
+    dev->handlers = {on_report, on_input_error, on_removed, on_cancelled, dev};
+    const size_t buffer_size =
+        std::min(static_cast<size_t>(props.max_input_report_size), kSlotBytes);
+    if (backend->start_input(handle, buffer_size, &dev->handlers) != 0) {
+        hid_log("[HID] Input setup PID 0x%04X failed: %d\n", product_id, DEVICE_ERR_UNSPECIFIED);
+        backend->close(handle);
+        delete dev;
+        return nullptr;
+    }
+    dev->input_active = 1;
+    return dev;
+}
+
+bool hid_close(hid_device* device) {
+    if (device == nullptr)
+        return false;
+    const hid_platform_backend* backend = device->backend;
+    if (device->input_active)
+        backend->cancel(device->handle);
+    bool ok = true;
+    const int32_t closed = backend->close(device->handle);
+    device->handle = nullptr;
+    if (closed != 0) {
+        hid_log("[HID] Close PID 0x%04X failed: 0x%08X\n", device->product_id,
+                static_cast<unsigned>(closed));
+        ok = false;
+    }
+    if (device->input_active && !wait_cancel_done(device)) {
+        hid_log("[HID] Cancel PID 0x%04X pending; deferring callback cleanup\n",
+                device->product_id);
+        std::thread(free_when_cancelled, device).detach();
+        return ok;
+    }
+    delete device;
+    return ok;
+}
+
+int32_t hid_send(hid_device* device, const uint8_t* request) {
+    if (device == nullptr || request == nullptr || device->handle == nullptr) {
+        return DEVICE_ERR_INVALID_PARAM;
+    }
+    if (device->backend->write_report(device->handle, request, HID_REQUEST_SIZE) != 0) {
+        return DEVICE_ERR_WRITE;
+    }
+    return DEVICE_OK;
+}
+
+int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t timeout_ms) {
+    if (device == nullptr || !device->input_active)
+        return DEVICE_ERR_READ;
+    if (reply == nullptr || size == 0)
+        return DEVICE_ERR_INVALID_PARAM;
+    const uint32_t start = device_now_ms();
+    std::unique_lock guard(device->lock);
+    for (;;) {
+        if (device->status != 0)
+            return device->status;
+        const int index = find_reply(device);
+        if (index >= 0) {
+            take_reply(device, index, reply, size);
+            return DEVICE_OK;
+        }
+        if (waits_forever(timeout_ms)) {
+            device->reply_ready.wait(guard);
+            continue;
+        }
+        const int64_t remaining =
+            static_cast<int64_t>(timeout_ms) - static_cast<int64_t>(device_elapsed_ms(start));
+        if (timeout_ms == 0 || remaining <= 0)
+            return DEVICE_ERR_READ;
+        if (!device_wait_ms(device->reply_ready, guard, static_cast<uint32_t>(remaining))) {
+            return device->status != 0 ? device->status : DEVICE_ERR_READ;
+        }
+    }
+}
+
+int32_t hid_wait_ack(hid_device* device) {
+    uint8_t scratch[HID_REPLY_SIZE];
+    const int32_t r = wait_final_reply(device, scratch, HID_REPLY_DEADLINE_MS,
+                                       [](const uint8_t*) { return true; });
+    if (r != DEVICE_OK)
+        return r;
+    return scratch[kReplyStatusOffset] == HID_REPLY_DONE ? DEVICE_OK : DEVICE_ERR_UNSPECIFIED;
+}
+
+int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply) {
+    if (device == nullptr || request == nullptr || reply == nullptr)
+        return DEVICE_ERR_INVALID_PARAM;
+    const bool version = request[kReplyCommandOffset] == HID_CMD_VERSION;
+    // Stale replies of earlier exchanges would otherwise answer the version command.
+    if (version)
+        hid_flush(device);
+    const int32_t sent = hid_send(device, request);
+    if (sent != DEVICE_OK)
+        return sent;
+
+    if (version) {
+        // Only the version command's own reply ends the wait; replies to other commands
+        // arriving meanwhile are dropped.
+        const int32_t r = wait_final_reply(
+            device, reply, HID_VERSION_WAIT_MS,
+            [](const uint8_t* rep) { return rep[kReplyCommandOffset] == HID_CMD_VERSION; });
+        if (r != DEVICE_OK)
+            return r;
+        if (reply[kReplyStatusOffset] != HID_REPLY_DONE)
+            return DEVICE_ERR_UNSPECIFIED;
+        if (hid_last_reply_length(device) < kMinVersionReplyLength)
+            return DEVICE_ERR_READ;
+        return DEVICE_OK;
+    }
+    const int32_t r =
+        wait_final_reply(device, reply, HID_REPLY_DEADLINE_MS, [](const uint8_t*) { return true; });
+    if (r != DEVICE_OK)
+        return r;
+    return reply[kReplyStatusOffset] == HID_REPLY_DONE ? DEVICE_OK : DEVICE_ERR_UNSUPPORTED;
+}
+
+void hid_flush(hid_device* device) {
+    if (device == nullptr || !device->input_active)
+        return;
+    std::lock_guard guard(device->lock);
+    device->ring_head = 0;
+    device->ring_count = 0;
+}
+
+int64_t hid_last_reply_length(hid_device* device) {
+    if (device == nullptr)
+        return 0;
+    std::lock_guard guard(device->lock);
+    return device->last_reply_length;
+}
+
+int hid_live_device_count() {
+    return g_live_devices.load();
+}

@@ -65,3 +65,7 @@ int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply)
 void hid_flush(hid_device* device);
 // Bytes copied out by the most recent successful hid_receive.
 int64_t hid_last_reply_length(hid_device* device);
+
+// Contexts opened and not yet freed (a late cancellation keeps one alive past hid_close).
+// For diagnostics and tests.
+int hid_live_device_count();
