@@ -83,9 +83,11 @@ std::string sim_format_version(const sim_firmware_version& version) {
 }
 
 std::vector<uint8_t> sim_version_record(const sim_firmware_version& version) {
-    std::vector<uint8_t> record(SIM_VERSION_TAG, SIM_VERSION_TAG + kTagSize);
-    record.insert(record.end(),
-                  {version.major, version.minor, version.kind, version.third, version.build});
+    std::vector<uint8_t> record(SIM_VERSION_RECORD_SIZE);
+    std::memcpy(record.data(), SIM_VERSION_TAG, kTagSize);
+    const uint8_t fields[] = {version.major, version.minor, version.kind, version.third,
+                              version.build};
+    std::memcpy(record.data() + kTagSize, fields, sizeof fields);
     return record;
 }
 

@@ -22,12 +22,12 @@ struct VirtualHeadsetConfig {
     uint32_t restartMs = 3000;            // time off the bus after apply or mode change
 
     // Fault knobs.
-    std::optional<uint8_t> rejectCommand;   // answer this command with status 2
+    std::optional<uint8_t> rejectCommand{};   // answer this command with status 2
     uint32_t busyReplies = 0;               // busy replies before every final reply
     uint32_t latencyMs = 0;                 // delay of every reply (device clock)
-    std::optional<uint8_t> silentCommand;   // never answer this command
-    std::optional<uint32_t> silentBlock;    // never acknowledge data block K (from 1)
-    std::optional<uint32_t> removeAtBlock;  // leave the bus on receiving data block K (from 1)
+    std::optional<uint8_t> silentCommand{};   // never answer this command
+    std::optional<uint32_t> silentBlock{};    // never acknowledge data block K (from 1)
+    std::optional<uint32_t> removeAtBlock{};  // leave the bus on receiving data block K (from 1)
     bool neverReturn = false;               // stay off the bus after a restart
     bool returnOldVersion = false;          // ignore the installed image's version
     uint8_t resultByte = 1;                 // payload of the update-result reply
@@ -35,8 +35,8 @@ struct VirtualHeadsetConfig {
     uint32_t noiseReports = 0;              // non-reply reports (byte 0 != 0x02) before each reply
     uint32_t burstReplies = 0;              // extra stale replies sent before each final reply
     bool shortVersionReply = false;         // version reply of 7 bytes
-    std::optional<uint32_t> nameUnits;      // force N of attribute 0x3C
-    std::optional<uint32_t> languageUnits;  // force N of attribute 0x36
+    std::optional<uint32_t> nameUnits{};      // force N of attribute 0x3C
+    std::optional<uint32_t> languageUnits{};  // force N of attribute 0x36
 };
 
 class VirtualHeadset {
