@@ -37,8 +37,7 @@ const device_command_table* commands_of(uint16_t product_id) {
 
 // Slots 0 and 1 share their shape: a text the headset reports, never empty on success.
 int32_t read_device_text(device_text_fn slot, uint16_t product_id, char* text, size_t size) {
-    if (slot == nullptr)
-        return DEVICE_ERR_UNSUPPORTED;
+    if (slot == nullptr) return DEVICE_ERR_UNSUPPORTED;
     const int32_t r = slot(product_id, text, size);
     if (r != DEVICE_OK) {
         text[0] = '\0';
@@ -50,16 +49,13 @@ int32_t read_device_text(device_text_fn slot, uint16_t product_id, char* text, s
 }  // namespace
 
 bool firmware_source_usable(const firmware_source* source) {
-    if (source == nullptr)
-        return false;
-    if (source->path != nullptr)
-        return source->path[0] != '\0';
+    if (source == nullptr) return false;
+    if (source->path != nullptr) return source->path[0] != '\0';
     return source->data != nullptr && source->length != 0;
 }
 
 int32_t device_find_product_id(uint16_t* out) {
-    if (out == nullptr)
-        return DEVICE_ERR_INVALID_PARAM;
+    if (out == nullptr) return DEVICE_ERR_INVALID_PARAM;
     *out = hid_first_product_id();
     return *out != 0 ? DEVICE_OK : DEVICE_ERR_NOT_FOUND;
 }
@@ -75,8 +71,7 @@ int32_t device_get_product_info(uint16_t product_id, char* model_name, size_t mo
     base_model_name[0] = '\0';
     *language_profile = 0;
     const product_entry* entry = device_registry_lookup(product_id);
-    if (entry == nullptr || entry->commands == nullptr)
-        return DEVICE_ERR_UNKNOWN_DEVICE;
+    if (entry == nullptr || entry->commands == nullptr) return DEVICE_ERR_UNKNOWN_DEVICE;
     copy_text(base_model_name, base_model_name_size,
               entry->base_model_name ? entry->base_model_name : "");
     copy_text(model_name, model_name_size, entry->model_name);
@@ -85,40 +80,33 @@ int32_t device_get_product_info(uint16_t product_id, char* model_name, size_t mo
 }
 
 int32_t device_get_model_name(uint16_t product_id, char* text, size_t size) {
-    if (text == nullptr || size == 0)
-        return DEVICE_ERR_INVALID_PARAM;
+    if (text == nullptr || size == 0) return DEVICE_ERR_INVALID_PARAM;
     text[0] = '\0';
     const device_command_table* table = commands_of(product_id);
-    if (table == nullptr)
-        return DEVICE_ERR_UNKNOWN_DEVICE;
+    if (table == nullptr) return DEVICE_ERR_UNKNOWN_DEVICE;
     return read_device_text(device_table_get<SLOT_READ_MODEL_NAME>(*table), product_id, text, size);
 }
 
 int32_t device_get_firmware_version(uint16_t product_id, char* text, size_t size) {
-    if (text == nullptr || size == 0)
-        return DEVICE_ERR_INVALID_PARAM;
+    if (text == nullptr || size == 0) return DEVICE_ERR_INVALID_PARAM;
     text[0] = '\0';
     const device_command_table* table = commands_of(product_id);
-    if (table == nullptr)
-        return DEVICE_ERR_UNKNOWN_DEVICE;
+    if (table == nullptr) return DEVICE_ERR_UNKNOWN_DEVICE;
     return read_device_text(device_table_get<SLOT_READ_FIRMWARE_VERSION>(*table), product_id, text,
                             size);
 }
 
 int32_t device_get_language(uint16_t product_id, uint16_t* language) {
-    if (language == nullptr)
-        return DEVICE_ERR_INVALID_PARAM;
+    if (language == nullptr) return DEVICE_ERR_INVALID_PARAM;
     const device_command_table* table = commands_of(product_id);
-    if (table == nullptr)
-        return DEVICE_ERR_UNKNOWN_DEVICE;
+    if (table == nullptr) return DEVICE_ERR_UNKNOWN_DEVICE;
     const auto slot = device_table_get<SLOT_READ_LANGUAGE>(*table);
     return slot ? slot(product_id, language) : DEVICE_ERR_UNSUPPORTED;
 }
 
 int32_t device_set_language(uint16_t product_id, uint16_t language) {
     const device_command_table* table = commands_of(product_id);
-    if (table == nullptr)
-        return DEVICE_ERR_UNKNOWN_DEVICE;
+    if (table == nullptr) return DEVICE_ERR_UNKNOWN_DEVICE;
     const auto slot = device_table_get<SLOT_SET_LANGUAGE>(*table);
     return slot ? slot(product_id, language) : DEVICE_ERR_UNSUPPORTED;
 }
@@ -126,11 +114,9 @@ int32_t device_set_language(uint16_t product_id, uint16_t language) {
 namespace {
 
 int32_t run_update(uint16_t product_id, const firmware_source* source) {
-    if (!firmware_source_usable(source))
-        return DEVICE_ERR_INVALID_PARAM;
+    if (!firmware_source_usable(source)) return DEVICE_ERR_INVALID_PARAM;
     const device_command_table* table = commands_of(product_id);
-    if (table == nullptr)
-        return DEVICE_ERR_UNKNOWN_DEVICE;
+    if (table == nullptr) return DEVICE_ERR_UNKNOWN_DEVICE;
     const auto update = device_table_get<SLOT_UPDATE>(*table);
     return update ? update(product_id, source) : DEVICE_ERR_UNSUPPORTED;
 }

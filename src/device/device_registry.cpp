@@ -21,8 +21,7 @@ const product_entry* device_registry_rows() {
 
 const product_entry* device_registry_lookup(uint16_t product_id) {
     for (const product_entry* row = device_registry_rows(); row->product_id != 0; ++row) {
-        if (row->product_id == product_id)
-            return row;
+        if (row->product_id == product_id) return row;
     }
     return nullptr;
 }

@@ -79,8 +79,7 @@ namespace {
 
 void on_report(void* ctx, const uint8_t* data, size_t length) {
     auto* dev = static_cast<hid_device*>(ctx);
-    if (data == nullptr || length == 0)
-        return;
+    if (data == nullptr || length == 0) return;
     {
         std::lock_guard guard(dev->lock);
         if (dev->ring_count == kRingSlots) {  // full: the oldest reply is lost
@@ -99,8 +98,7 @@ void on_report(void* ctx, const uint8_t* data, size_t length) {
 void set_failed(hid_device* dev, int32_t status) {
     {
         std::lock_guard guard(dev->lock);
-        if (dev->status == 0)
-            dev->status = status;
+        if (dev->status == 0) dev->status = status;
     }
     dev->reply_ready.notify_all();
 }
@@ -147,8 +145,7 @@ struct candidate_search {
 
 bool visit_candidate(void* arg, const hid_device_properties* props) {
     auto* search = static_cast<candidate_search*>(arg);
-    if (props->vendor_id != kVendorId || props->product_id < 0)
-        return true;
+    if (props->vendor_id != kVendorId || props->product_id < 0) return true;
     if (!has_vendor_usage(*props) || !passes_product_test(props->product_id, search->wanted)) {
         return true;
     }
@@ -156,8 +153,7 @@ bool visit_candidate(void* arg, const hid_device_properties* props) {
     const bool known = std::any_of(search->found.begin(), search->found.end(), [&](const auto& p) {
         return identity == std::string_view(p.identity, strnlen(p.identity, HID_IDENTITY_SIZE));
     });
-    if (!known)
-        search->found.push_back(*props);
+    if (!known) search->found.push_back(*props);
     return true;
 }
 
@@ -167,8 +163,7 @@ bool visit_candidate(void* arg, const hid_device_properties* props) {
 int find_reply(const hid_device* dev) {
     for (int i = 0; i < dev->ring_count; ++i) {
         const ring_slot& slot = dev->ring[(dev->ring_head + i) % kRingSlots];
-        if (slot.length >= kMinReplyLength && slot.data[0] == HID_REPLY_REPORT_ID)
-            return i;
+        if (slot.length >= kMinReplyLength && slot.data[0] == HID_REPLY_REPORT_ID) return i;
     }
     return -1;
 }
@@ -200,13 +195,10 @@ int32_t wait_final_reply(hid_device* dev, uint8_t* reply, uint32_t deadline_ms, 
     const uint32_t start = device_now_ms();
     for (;;) {
         const uint32_t elapsed = device_elapsed_ms(start);
-        if (elapsed >= deadline_ms)
-            return DEVICE_ERR_READ;
+        if (elapsed >= deadline_ms) return DEVICE_ERR_READ;
         const int32_t r = hid_receive(dev, reply, HID_REPLY_SIZE, deadline_ms - elapsed);
-        if (r != DEVICE_OK)
-            return r;
-        if (reply[kReplyStatusOffset] != HID_REPLY_BUSY && accept(reply))
-            return DEVICE_OK;
+        if (r != DEVICE_OK) return r;
+        if (reply[kReplyStatusOffset] != HID_REPLY_BUSY && accept(reply)) return DEVICE_OK;
     }
 }
 
@@ -223,8 +215,7 @@ bool wait_cancel_done(hid_device* dev) {
     std::unique_lock guard(dev->cancel_lock);
     while (!dev->cancel_done) {
         const uint32_t elapsed = device_elapsed_ms(start);
-        if (elapsed >= HID_CANCEL_WAIT_MS)
-            return false;
+        if (elapsed >= HID_CANCEL_WAIT_MS) return false;
         device_wait_ms(dev->cancel_cv, guard, HID_CANCEL_WAIT_MS - elapsed);
     }
     return true;
@@ -241,28 +232,30 @@ bool hid_is_excluded_product(uint16_t product_id) {
            kExcludedProducts.end();
 }
 
-bool hid_find_device(uint16_t product_id, hid_device_properties* out) {
+size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t max) {
     candidate_search search{product_id, {}};
     const hid_platform_backend* backend = hid_platform_current();
     backend->enumerate(backend->ctx, visit_candidate, &search);
-    if (search.found.empty())
-        return false;
-    if (out)
-        *out = search.found.front();
+    if (out != nullptr) std::copy_n(search.found.begin(), std::min(max, search.found.size()), out);
+    return search.found.size();
+}
+
+bool hid_find_device(uint16_t product_id, hid_device_properties* out) {
+    hid_device_properties first;
+    if (hid_list_devices(product_id, &first, 1) == 0) return false;
+    if (out) *out = first;
     return true;
 }
 
 uint16_t hid_first_product_id() {
     hid_device_properties props;
-    if (!hid_find_device(0, &props))
-        return 0;
+    if (!hid_find_device(0, &props)) return 0;
     return static_cast<uint16_t>(props.product_id);
 }
 
 hid_device* hid_open(uint16_t product_id) {
     hid_device_properties props;
-    if (!hid_find_device(product_id, &props))
-        return nullptr;
+    if (!hid_find_device(product_id, &props)) return nullptr;
     const hid_platform_backend* backend = hid_platform_current();
     hid_platform_handle* handle = nullptr;
     const int32_t opened = backend->open(backend->ctx, props.identity, &handle);
@@ -281,8 +274,7 @@ hid_device* hid_open(uint16_t product_id) {
     dev->product_id = product_id;
     // Without a largest input report size there is no input to deliver; the device still
     // opens and accepts requests, and every wait fails.
-    if (props.max_input_report_size <= 0)
-        return dev;
+    if (props.max_input_report_size <= 0) return dev;
 
     dev->handlers = {on_report, on_input_error, on_removed, on_cancelled, dev};
     const size_t buffer_size =
@@ -298,11 +290,9 @@ hid_device* hid_open(uint16_t product_id) {
 }
 
 bool hid_close(hid_device* device) {
-    if (device == nullptr)
-        return false;
+    if (device == nullptr) return false;
     const hid_platform_backend* backend = device->backend;
-    if (device->input_active)
-        backend->cancel(device->handle);
+    if (device->input_active) backend->cancel(device->handle);
     bool ok = true;
     const int32_t closed = backend->close(device->handle);
     device->handle = nullptr;
@@ -332,15 +322,12 @@ int32_t hid_send(hid_device* device, const uint8_t* request) {
 }
 
 int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t timeout_ms) {
-    if (device == nullptr || !device->input_active)
-        return DEVICE_ERR_READ;
-    if (reply == nullptr || size == 0)
-        return DEVICE_ERR_INVALID_PARAM;
+    if (device == nullptr || !device->input_active) return DEVICE_ERR_READ;
+    if (reply == nullptr || size == 0) return DEVICE_ERR_INVALID_PARAM;
     const uint32_t start = device_now_ms();
     std::unique_lock guard(device->lock);
     for (;;) {
-        if (device->status != 0)
-            return device->status;
+        if (device->status != 0) return device->status;
         const int index = find_reply(device);
         if (index >= 0) {
             take_reply(device, index, reply, size);
@@ -352,8 +339,7 @@ int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t ti
         }
         const int64_t remaining =
             static_cast<int64_t>(timeout_ms) - static_cast<int64_t>(device_elapsed_ms(start));
-        if (timeout_ms == 0 || remaining <= 0)
-            return DEVICE_ERR_READ;
+        if (timeout_ms == 0 || remaining <= 0) return DEVICE_ERR_READ;
         if (!device_wait_ms(device->reply_ready, guard, static_cast<uint32_t>(remaining))) {
             return device->status != 0 ? device->status : DEVICE_ERR_READ;
         }
@@ -364,8 +350,7 @@ int32_t hid_wait_ack(hid_device* device) {
     uint8_t scratch[HID_REPLY_SIZE];
     const int32_t r = wait_final_reply(device, scratch, HID_REPLY_DEADLINE_MS,
                                        [](const uint8_t*) { return true; });
-    if (r != DEVICE_OK)
-        return r;
+    if (r != DEVICE_OK) return r;
     return scratch[kReplyStatusOffset] == HID_REPLY_DONE ? DEVICE_OK : DEVICE_ERR_UNSPECIFIED;
 }
 
@@ -374,11 +359,9 @@ int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply)
         return DEVICE_ERR_INVALID_PARAM;
     const bool version = request[kReplyCommandOffset] == HID_CMD_VERSION;
     // Stale replies of earlier exchanges would otherwise answer the version command.
-    if (version)
-        hid_flush(device);
+    if (version) hid_flush(device);
     const int32_t sent = hid_send(device, request);
-    if (sent != DEVICE_OK)
-        return sent;
+    if (sent != DEVICE_OK) return sent;
 
     if (version) {
         // Only the version command's own reply ends the wait; replies to other commands
@@ -386,32 +369,26 @@ int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply)
         const int32_t r = wait_final_reply(
             device, reply, HID_VERSION_WAIT_MS,
             [](const uint8_t* rep) { return rep[kReplyCommandOffset] == HID_CMD_VERSION; });
-        if (r != DEVICE_OK)
-            return r;
-        if (reply[kReplyStatusOffset] != HID_REPLY_DONE)
-            return DEVICE_ERR_UNSPECIFIED;
-        if (hid_last_reply_length(device) < kMinVersionReplyLength)
-            return DEVICE_ERR_READ;
+        if (r != DEVICE_OK) return r;
+        if (reply[kReplyStatusOffset] != HID_REPLY_DONE) return DEVICE_ERR_UNSPECIFIED;
+        if (hid_last_reply_length(device) < kMinVersionReplyLength) return DEVICE_ERR_READ;
         return DEVICE_OK;
     }
     const int32_t r =
         wait_final_reply(device, reply, HID_REPLY_DEADLINE_MS, [](const uint8_t*) { return true; });
-    if (r != DEVICE_OK)
-        return r;
+    if (r != DEVICE_OK) return r;
     return reply[kReplyStatusOffset] == HID_REPLY_DONE ? DEVICE_OK : DEVICE_ERR_UNSUPPORTED;
 }
 
 void hid_flush(hid_device* device) {
-    if (device == nullptr || !device->input_active)
-        return;
+    if (device == nullptr || !device->input_active) return;
     std::lock_guard guard(device->lock);
     device->ring_head = 0;
     device->ring_count = 0;
 }
 
 int64_t hid_last_reply_length(hid_device* device) {
-    if (device == nullptr)
-        return 0;
+    if (device == nullptr) return 0;
     std::lock_guard guard(device->lock);
     return device->last_reply_length;
 }

@@ -44,6 +44,9 @@ bool hid_is_excluded_product(uint16_t product_id);
 bool hid_find_device(uint16_t product_id, hid_device_properties* out);
 // Product ID of the first headset a search for any headset finds; 0 when none.
 uint16_t hid_first_product_id();
+// Every matching headset, each device once, in enumeration order: fills up to `max` entries
+// of `out` and returns how many matched in all.
+size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t max);
 
 // Opens the headset with this product ID and sets up input delivery; nullptr when it is not
 // found or cannot be opened.
