@@ -1,1 +1,180 @@
+#include "device_commands.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device_console.h"
+#include "device_registry.h"
+#include "image_writer.h"
+#include "simulated_bus.h"
+#include "virtual_clock.h"
+#include "virtual_headset.h"
+
+namespace {
+
+struct ProductInfoCase {
+    uint16_t product;
+    int32_t status;
+    const char* model;
+    const char* base;
+};
+
+TEST(ProductRegistryTest, ProductInfoComesFromTheRegistry) {
+    const ProductInfoCase cases[] = {
+        {0x5410, DEVICE_OK, "VX-A", "VX-A"},         {0x5412, DEVICE_OK, "VX-B", "VX-B"},
+        {0x5414, DEVICE_OK, "VX-C", "VX-C"},         {0x5418, DEVICE_OK, "VX-D", "VX-D"},
+        {0x3350, DEVICE_OK, "VX-E", "VX-A"},         {0x3360, DEVICE_OK, "VX-F", "VX-B"},
+        {0x3370, DEVICE_OK, "VX-G", "VX-C"},         {0x1234, DEVICE_ERR_UNKNOWN_DEVICE, "", ""},
+        {0x0000, DEVICE_ERR_UNKNOWN_DEVICE, "", ""},
+    };
+    for (const auto& c : cases) {
+        char model[256] = "stale";
+        char base[256] = "stale";
+        int32_t profile = 7;
+        EXPECT_EQ(
+            device_get_product_info(c.product, model, sizeof model, base, sizeof base, &profile),
+            c.status)
+            << c.product;
+        EXPECT_STREQ(model, c.model);
+        EXPECT_STREQ(base, c.base);
+        EXPECT_EQ(profile, 0);
+    }
+}
+
+TEST(ProductRegistryTest, ProductInfoArguments) {
+    char model[3];
+    char base[256];
+    int32_t profile = 0;
+    ASSERT_EQ(device_get_product_info(0x3350, model, sizeof model, base, sizeof base, &profile),
+              DEVICE_OK);
+    EXPECT_STREQ(model, "VX");  // cut to the buffer, terminated
+    EXPECT_EQ(device_get_product_info(0x3350, nullptr, 3, base, sizeof base, &profile),
+              DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_get_product_info(0x3350, model, 0, base, sizeof base, &profile),
+              DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_get_product_info(0x3350, model, 3, base, sizeof base, nullptr),
+              DEVICE_ERR_INVALID_PARAM);
+}
+
+TEST(ProductRegistryTest, FamiliesFillTheSlotsTheInterfaceUses) {
+    const product_entry* legacy = device_registry_lookup(0x5410);
+    const product_entry* qcc = device_registry_lookup(0x3350);
+    ASSERT_TRUE(legacy && qcc);
+    EXPECT_NE(legacy->commands, qcc->commands);
+    EXPECT_EQ(device_table_get<SLOT_READ_MODEL_NAME>(*legacy->commands), nullptr);
+    EXPECT_NE(device_table_get<SLOT_READ_MODEL_NAME>(*qcc->commands), nullptr);
+    for (const auto* entry : {legacy, qcc}) {
+        EXPECT_NE(device_table_get<SLOT_READ_FIRMWARE_VERSION>(*entry->commands), nullptr);
+        EXPECT_NE(device_table_get<SLOT_UPDATE>(*entry->commands), nullptr);
+        EXPECT_EQ(device_table_get<SLOT_READ_LANGUAGE>(*entry->commands), nullptr);
+    }
+}
+
+class CommandInterfaceTest : public ::testing::Test {
+  protected:
+    SimulatedBus bus_;
+    VirtualClock clock_;
+};
+
+TEST_F(CommandInterfaceTest, FindProductId) {
+    uint16_t product = 0xFFFF;
+    EXPECT_EQ(device_find_product_id(&product), DEVICE_ERR_NOT_FOUND);
+    EXPECT_EQ(product, 0);
+    EXPECT_EQ(device_find_product_id(nullptr), DEVICE_ERR_INVALID_PARAM);
+    // An unregistered product of the vendor is still reported.
+    VirtualHeadset headset({.productId = 0x1A2B});
+    EXPECT_EQ(device_find_product_id(&product), DEVICE_OK);
+    EXPECT_EQ(product, 0x1A2B);
+}
+
+TEST_F(CommandInterfaceTest, UnsupportedOperationsByFamily) {
+    char text[64];
+    uint16_t language = 0;
+    EXPECT_EQ(device_get_model_name(0x5410, text, sizeof text), DEVICE_ERR_UNSUPPORTED);
+    EXPECT_EQ(device_get_language(0x5410, &language), DEVICE_ERR_UNSUPPORTED);
+    EXPECT_EQ(device_get_language(0x3350, &language), DEVICE_ERR_UNSUPPORTED);
+    EXPECT_EQ(device_set_language(0x5414, 3), DEVICE_ERR_UNSUPPORTED);
+    EXPECT_EQ(device_get_language(0x3350, nullptr), DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_get_model_name(0x1234, text, sizeof text), DEVICE_ERR_UNKNOWN_DEVICE);
+    EXPECT_EQ(device_get_firmware_version(0x1234, text, sizeof text), DEVICE_ERR_UNKNOWN_DEVICE);
+    EXPECT_EQ(device_set_language(0x1234, 3), DEVICE_ERR_UNKNOWN_DEVICE);
+    EXPECT_EQ(device_get_firmware_version(0x3350, text, 0), DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_get_model_name(0x3350, nullptr, 8), DEVICE_ERR_INVALID_PARAM);
+}
+
+TEST_F(CommandInterfaceTest, ReadsTheHeadset) {
+    VirtualHeadset headset(
+        {.productId = 0x3360, .version = {1, 2, 2, 9, 5}, .modelName = "VX-F v1.0"});
+    char text[256];
+    ASSERT_EQ(device_get_model_name(0x3360, text, sizeof text), DEVICE_OK);
+    EXPECT_STREQ(text, "VX-F");
+    ASSERT_EQ(device_get_firmware_version(0x3360, text, sizeof text), DEVICE_OK);
+    EXPECT_STREQ(text, "v1.2.9build5");
+    char small[5];
+    ASSERT_EQ(device_get_firmware_version(0x3360, small, sizeof small), DEVICE_OK);
+    EXPECT_STREQ(small, "v1.2");
+}
+
+TEST_F(CommandInterfaceTest, EmptyOrFailedTextsClearTheBuffer) {
+    VirtualHeadset headset({.productId = 0x3360, .modelName = ""});
+    char text[256] = "stale";
+    EXPECT_EQ(device_get_model_name(0x3360, text, sizeof text), DEVICE_ERR_READ);
+    EXPECT_STREQ(text, "");
+    headset.unplug();
+    std::strcpy(text, "stale");
+    EXPECT_EQ(device_get_firmware_version(0x3360, text, sizeof text), DEVICE_ERR_NOT_FOUND);
+    EXPECT_STREQ(text, "");
+}
+
+int g_prompts = 0;
+void count_prompt(bool, void*) {
+    ++g_prompts;
+}
+
+TEST_F(CommandInterfaceTest, UpdateArgumentsAreCheckedFirst) {
+    VirtualHeadset headset({.productId = 0x3350});
+    const uint8_t byte = 0;
+    const firmware_source empty_path{"", nullptr, 0};
+    const firmware_source empty_memory{nullptr, &byte, 0};
+    const firmware_source no_data{nullptr, nullptr, 4};
+    const firmware_source one_byte{nullptr, &byte, 1};
+    EXPECT_EQ(device_update_firmware(0x3350, nullptr, count_prompt, nullptr),
+              DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_update_firmware(0x3350, &empty_path, count_prompt, nullptr),
+              DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_update_firmware(0x3350, &empty_memory, count_prompt, nullptr),
+              DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_update_firmware(0x3350, &no_data, count_prompt, nullptr),
+              DEVICE_ERR_INVALID_PARAM);
+    EXPECT_EQ(device_update_firmware(0x1234, &one_byte, count_prompt, nullptr),
+              DEVICE_ERR_UNKNOWN_DEVICE);
+    EXPECT_EQ(device_update_firmware(0x3350, &one_byte, count_prompt, nullptr),
+              DEVICE_ERR_PRODUCT_MISMATCH);
+    EXPECT_TRUE(headset.requests().empty());
+    EXPECT_EQ(g_prompts, 0);  // no registered product prompts
+}
+
+TEST_F(CommandInterfaceTest, ButtonPromptIsNeverRaisedForRegisteredProducts) {
+    VirtualHeadset headset({.productId = 0x3350, .restartMs = 100});
+    std::vector<uint8_t> firmware(3000, 0x42);
+    std::vector<uint8_t> prompts(10, 0x24);
+    const image_section_input sections[] = {{firmware.data(), firmware.size()},
+                                            {prompts.data(), prompts.size()}};
+    const std::vector<uint8_t> image = image_build({2, 0x3350}, sections, 2);
+    const firmware_source source{nullptr, image.data(), image.size()};
+    g_prompts = 0;
+    std::FILE* sink = std::tmpfile();
+    device_console_redirect(sink, sink);
+    EXPECT_EQ(device_update_firmware(0x3350, &source, count_prompt, nullptr), DEVICE_OK);
+    device_console_redirect(nullptr, nullptr);
+    std::fclose(sink);
+    EXPECT_EQ(g_prompts, 0);
+    // Outside an update nothing is hooked: a notification for a prompting product is dropped.
+    notify_button_prompt(0x5520, true);
+    EXPECT_EQ(g_prompts, 0);
+}
+
+}  // namespace
