@@ -1,1 +1,456 @@
-// TODO
+#include "hid_sim.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "device_clock.h"
+
+// Locks are taken in this order: the registry lock (devices and their models), the model's
+// own lock, the delivery lock (ports and their queues). Models push replies
+// and removals under their own lock, so nothing that holds the delivery lock may call into a
+// model, and no handler runs under either lock.
+
+namespace {
+
+// A report's delay is slept in slices so that a cancellation does not wait for a long one.
+constexpr uint32_t kDelaySliceMs = 50;
+constexpr const char kIdentityPrefix[] = "sim:";
+// Real time between a restarting device's last reply and its removal. A host that keeps
+// waiting on the handle sees the removal after it; one that closes never waits for it.
+constexpr auto kRestartGrace = std::chrono::milliseconds(200);
+
+struct SimEvent {
+    enum class Kind { report, error, removal };
+    Kind kind;
+    std::vector<uint8_t> data;
+    uint32_t delay_ms = 0;
+    int32_t error = 0;
+    bool grace = false;
+};
+
+}  // namespace
+
+struct hid_sim_port {
+    int device_id = 0;
+    std::deque<SimEvent> events;
+    hid_input_handlers handlers{};
+    size_t buffer_size = 0;
+    bool started = false;
+    bool cancel_requested = false;
+    // Closed without a cancellation first: no handler may run any more.
+    bool muted = false;
+    bool removed = false;
+    bool closed = false;
+    bool finished = false;
+    // An event was taken from the queue and is not yet handed to its handler.
+    bool in_flight = false;
+};
+
+struct hid_platform_handle {
+    std::shared_ptr<hid_sim_port> port;
+    int device_id;
+};
+
+namespace {
+
+struct SimDevice {
+    int id;
+    const hid_sim_model* model;
+    hid_device_properties props;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<SimDevice> devices;
+    int next_id = 1;
+};
+
+struct Delivery {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::shared_ptr<hid_sim_port>> ports;
+    bool hold_cancellations = false;
+};
+
+// Both live for the whole process: detached delivery threads may still wait on them while
+// static objects are destroyed at exit.
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+Delivery& delivery() {
+    static Delivery* d = new Delivery;
+    return *d;
+}
+
+SimDevice* find_device_locked(int id) {
+    auto& devices = registry().devices;
+    auto it = std::find_if(devices.begin(), devices.end(),
+                           [id](const SimDevice& d) { return d.id == id; });
+    return it == devices.end() ? nullptr : &*it;
+}
+
+bool device_present(const SimDevice& d) {
+    return d.model->present(d.model->self);
+}
+
+int parse_identity(const char* identity) {
+    const size_t prefix = sizeof(kIdentityPrefix) - 1;
+    if (identity == nullptr || std::strncmp(identity, kIdentityPrefix, prefix) != 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long id = std::strtol(identity + prefix, &end, 10);
+    return (end == identity + prefix || *end != '\0' || id <= 0) ? 0 : static_cast<int>(id);
+}
+
+// Drops a port from the delivery list once nobody will queue to or deliver from it again.
+void retire_if_done_locked(hid_sim_port* port) {
+    if (!port->closed || (port->started && !port->finished)) {
+        return;
+    }
+    auto& ports = delivery().ports;
+    std::erase_if(ports,
+                  [port](const std::shared_ptr<hid_sim_port>& p) { return p.get() == port; });
+}
+
+void push_event(hid_sim_port* port, SimEvent event) {
+    if (port == nullptr) {
+        return;
+    }
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    if (port->closed || port->cancel_requested) {
+        return;
+    }
+    if (event.kind == SimEvent::Kind::removal) {
+        port->removed = true;
+    }
+    port->events.push_back(std::move(event));
+    d.changed.notify_all();
+}
+
+// Sleeps a report's delay on the device clock; false when a cancellation came meanwhile.
+bool sleep_delay(hid_sim_port* port, uint32_t delay_ms) {
+    Delivery& d = delivery();
+    while (delay_ms > 0) {
+        const uint32_t slice = std::min(delay_ms, kDelaySliceMs);
+        device_sleep_ms(slice);
+        delay_ms -= slice;
+        std::lock_guard lock(d.mutex);
+        if (port->cancel_requested) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void deliver(const hid_input_handlers& h, size_t buffer_size, const SimEvent& event) {
+    switch (event.kind) {
+        case SimEvent::Kind::report:
+            if (h.report != nullptr) {
+                h.report(h.ctx, event.data.data(), std::min(event.data.size(), buffer_size));
+            }
+            break;
+        case SimEvent::Kind::error:
+            if (h.error != nullptr) {
+                h.error(h.ctx, event.error);
+            }
+            break;
+        case SimEvent::Kind::removal:
+            if (h.removed != nullptr) {
+                h.removed(h.ctx);
+            }
+            break;
+    }
+}
+
+void confirm_cancellation(const std::shared_ptr<hid_sim_port>& port,
+                          std::unique_lock<std::mutex>& lock) {
+    Delivery& d = delivery();
+    port->events.clear();
+    d.changed.wait(lock, [&d] { return !d.hold_cancellations; });
+    port->in_flight = true;
+    const hid_input_handlers h = port->handlers;
+    const bool muted = port->muted;
+    lock.unlock();
+    if (!muted && h.cancelled != nullptr) {
+        h.cancelled(h.ctx);
+    }
+    lock.lock();
+    port->in_flight = false;
+    port->finished = true;
+    retire_if_done_locked(port.get());
+    d.changed.notify_all();
+}
+
+// The port's serial queue: events in push order, then the cancellation, which is last.
+void delivery_thread(std::shared_ptr<hid_sim_port> port) {
+    Delivery& d = delivery();
+    std::unique_lock lock(d.mutex);
+    for (;;) {
+        d.changed.wait(lock, [&] { return !port->events.empty() || port->cancel_requested; });
+        if (port->cancel_requested) {
+            confirm_cancellation(port, lock);
+            return;
+        }
+        SimEvent event = std::move(port->events.front());
+        port->events.pop_front();
+        port->in_flight = true;
+        if (event.grace) {
+            d.changed.wait_for(lock, kRestartGrace, [&] { return port->cancel_requested; });
+        }
+        lock.unlock();
+        const bool due = sleep_delay(port.get(), event.delay_ms);
+        lock.lock();
+        if (due && !port->cancel_requested) {
+            const hid_input_handlers h = port->handlers;
+            const size_t size = port->buffer_size;
+            lock.unlock();
+            deliver(h, size, event);
+            lock.lock();
+        }
+        port->in_flight = false;
+        d.changed.notify_all();
+    }
+}
+
+void sim_enumerate(void*, bool (*visit)(void* arg, const hid_device_properties* props), void* arg) {
+    std::vector<hid_device_properties> present;
+    {
+        std::lock_guard lock(registry().mutex);
+        for (const SimDevice& d : registry().devices) {
+            if (device_present(d)) {
+                present.push_back(d.props);
+            }
+        }
+    }
+    for (const hid_device_properties& props : present) {
+        if (!visit(arg, &props)) {
+            return;
+        }
+    }
+}
+
+int32_t sim_open(void*, const char* identity, hid_platform_handle** out) {
+    if (out == nullptr) {
+        return EINVAL;
+    }
+    *out = nullptr;
+    const int id = parse_identity(identity);
+    std::lock_guard lock(registry().mutex);
+    const SimDevice* device = find_device_locked(id);
+    if (device == nullptr || !device_present(*device)) {
+        return ENODEV;
+    }
+    auto port = std::make_shared<hid_sim_port>();
+    port->device_id = id;
+    {
+        std::lock_guard dlock(delivery().mutex);
+        delivery().ports.push_back(port);
+    }
+    *out = new hid_platform_handle{std::move(port), id};
+    return 0;
+}
+
+int32_t sim_start_input(hid_platform_handle* handle, size_t report_buffer_size,
+                        const hid_input_handlers* handlers) {
+    if (handle == nullptr || handlers == nullptr || report_buffer_size == 0) {
+        return EINVAL;
+    }
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    hid_sim_port* port = handle->port.get();
+    if (port->started || port->closed) {
+        return EBUSY;
+    }
+    try {
+        std::thread(delivery_thread, handle->port).detach();
+    } catch (const std::system_error& e) {
+        return e.code().value() != 0 ? e.code().value() : EAGAIN;
+    }
+    port->handlers = *handlers;
+    port->buffer_size = report_buffer_size;
+    port->started = true;
+    d.changed.notify_all();
+    return 0;
+}
+
+bool port_removed(const hid_sim_port* port) {
+    std::lock_guard lock(delivery().mutex);
+    return port->removed;
+}
+
+int32_t sim_write_report(hid_platform_handle* handle, const uint8_t* report, size_t length) {
+    if (handle == nullptr || report == nullptr || length == 0) {
+        return EINVAL;
+    }
+    std::lock_guard lock(registry().mutex);
+    const SimDevice* device = find_device_locked(handle->device_id);
+    if (device == nullptr || port_removed(handle->port.get()) || !device_present(*device)) {
+        return ENODEV;
+    }
+    return device->model->write(device->model->self, handle->port.get(), report, length);
+}
+
+void sim_cancel(hid_platform_handle* handle) {
+    if (handle == nullptr) {
+        return;
+    }
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    handle->port->cancel_requested = true;
+    d.changed.notify_all();
+}
+
+void notify_model_closed(const hid_platform_handle* handle) {
+    std::lock_guard lock(registry().mutex);
+    const SimDevice* device = find_device_locked(handle->device_id);
+    if (device != nullptr && device->model->closed != nullptr) {
+        device->model->closed(device->model->self, handle->port.get());
+    }
+}
+
+// Never waits for the delivery thread: the port is shared with it, and the thread ends on
+// its own once the cancellation was confirmed (possibly held back by a test).
+int32_t sim_close(hid_platform_handle* handle) {
+    if (handle == nullptr) {
+        return EINVAL;
+    }
+    notify_model_closed(handle);
+    {
+        Delivery& d = delivery();
+        std::lock_guard lock(d.mutex);
+        hid_sim_port* port = handle->port.get();
+        if (port->started && !port->cancel_requested) {
+            port->cancel_requested = true;
+            port->muted = true;
+        }
+        port->closed = true;
+        retire_if_done_locked(port);
+        d.changed.notify_all();
+    }
+    delete handle;
+    return 0;
+}
+
+constexpr hid_platform_backend kSimBackend{
+    .name = "simulated",
+    .ctx = nullptr,
+    .enumerate = sim_enumerate,
+    .open = sim_open,
+    .start_input = sim_start_input,
+    .write_report = sim_write_report,
+    .cancel = sim_cancel,
+    .close = sim_close,
+};
+
+}  // namespace
+
+int hid_sim_register(const hid_sim_model* model, const hid_device_properties* props) {
+    if (model == nullptr || props == nullptr) {
+        return 0;
+    }
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    SimDevice device{r.next_id++, model, *props};
+    std::snprintf(device.props.identity, sizeof(device.props.identity), "%s%d", kIdentityPrefix,
+                  device.id);
+    r.devices.push_back(device);
+    return device.id;
+}
+
+void hid_sim_unregister(int id) {
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        std::erase_if(r.devices, [id](const SimDevice& d) { return d.id == id; });
+    }
+    hid_sim_device_removed(id);
+}
+
+void hid_sim_port_push(hid_sim_port* port, const uint8_t* report, size_t length,
+                       uint32_t delay_ms) {
+    if (report == nullptr || length == 0) {
+        return;
+    }
+    SimEvent event{SimEvent::Kind::report, std::vector<uint8_t>(report, report + length), delay_ms};
+    push_event(port, std::move(event));
+}
+
+void hid_sim_port_push_error(hid_sim_port* port, int32_t platform_error) {
+    SimEvent event{SimEvent::Kind::error, {}, 0, platform_error};
+    push_event(port, std::move(event));
+}
+
+void hid_sim_port_push_removal(hid_sim_port* port) {
+    push_event(port, SimEvent{SimEvent::Kind::removal, {}, 0});
+}
+
+namespace {
+
+void remove_device(int id, bool grace) {
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    for (const auto& port : d.ports) {
+        if (port->device_id != id || port->closed || port->removed) {
+            continue;
+        }
+        port->removed = true;
+        if (!port->cancel_requested) {
+            port->events.push_back(SimEvent{SimEvent::Kind::removal, {}, 0, 0, grace});
+        }
+    }
+    d.changed.notify_all();
+}
+
+}  // namespace
+
+void hid_sim_device_removed(int id) {
+    remove_device(id, false);
+}
+
+void hid_sim_device_restarting(int id) {
+    remove_device(id, true);
+}
+
+bool hid_sim_idle() {
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    for (const auto& port : d.ports) {
+        if (!port->started || port->finished) {
+            continue;
+        }
+        if (port->in_flight) {
+            return false;
+        }
+        if (port->cancel_requested ? !d.hold_cancellations : !port->events.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void hid_sim_hold_cancellations(bool hold) {
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    d.hold_cancellations = hold;
+    d.changed.notify_all();
+}
+
+const hid_platform_backend* hid_sim_backend() {
+    return &kSimBackend;
+}
