@@ -68,7 +68,7 @@ bool parse_address(std::string_view text, uint8_t (&out)[6]) {
     }
     for (size_t i = 0; i < sizeof(out); ++i) {
         const auto byte = parse_digits(text.substr(2 * i, 2), 16);
-        if (!byte || text[2 * i] == '+' || text[2 * i] == '-') {
+        if (!byte) {
             return false;
         }
         out[i] = static_cast<uint8_t>(*byte);
@@ -116,55 +116,92 @@ bool set_duration(uint32_t& field, std::string_view value) {
 
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
 
-// clang-format off
 const Knob kKnobs[] = {
-    {"version", true, [](Config& c, std::string_view v) {
+    {"version", true,
+     [](Config& c, std::string_view v) {
          const auto version = sim_parse_version(std::string(v));
-         if (version) { c.version = *version; }
-         return version.has_value(); },
+         if (version) {
+             c.version = *version;
+         }
+         return version.has_value();
+     },
      "firmware version reported, e.g. 1.2build5, 1.2rc9build5, 1.2.9build5, 1.2"},
-    {"name", true, [](Config& c, std::string_view v) { c.modelName = std::string(v); return true; },
+    {"name", true,
+     [](Config& c, std::string_view v) {
+         c.modelName = std::string(v);
+         return true;
+     },
      "model name reported (default: the product's model name and \" v1.0\")"},
-    {"empty-name", false, [](Config& c, std::string_view) { c.modelName.clear(); return true; },
+    {"empty-name", false,
+     [](Config& c, std::string_view) {
+         c.modelName.clear();
+         return true;
+     },
      "report an empty model name"},
-    {"language", true, [](Config& c, std::string_view v) { return set_number(c.language, v, kMaxByte); },
+    {"language", true,
+     [](Config& c, std::string_view v) { return set_number(c.language, v, kMaxByte); },
      "voice-prompt language ID (0-255)"},
     {"address", true, [](Config& c, std::string_view v) { return parse_address(v, c.btAddress); },
      "Bluetooth address, 12 hex digits"},
     {"restart", true, [](Config& c, std::string_view v) { return set_duration(c.restartMs, v); },
      "time off the bus after apply or mode change (e.g. 3s, 800ms)"},
-    {"never-return", false, [](Config& c, std::string_view) { c.neverReturn = true; return true; },
+    {"never-return", false,
+     [](Config& c, std::string_view) {
+         c.neverReturn = true;
+         return true;
+     },
      "stay off the bus after a restart"},
-    {"old-version", false, [](Config& c, std::string_view) { c.returnOldVersion = true; return true; },
+    {"old-version", false,
+     [](Config& c, std::string_view) {
+         c.returnOldVersion = true;
+         return true;
+     },
      "keep the old version after installing an image"},
-    {"result", true, [](Config& c, std::string_view v) { return set_number(c.resultByte, v, kMaxByte); },
+    {"result", true,
+     [](Config& c, std::string_view v) { return set_number(c.resultByte, v, kMaxByte); },
      "update result byte reported (1 = success)"},
-    {"reject", true, [](Config& c, std::string_view v) { return set_optional(c.rejectCommand, v, 0, kMaxByte); },
+    {"reject", true,
+     [](Config& c, std::string_view v) { return set_optional(c.rejectCommand, v, 0, kMaxByte); },
      "answer this command code with a failure status (e.g. 0x08)"},
-    {"silent", true, [](Config& c, std::string_view v) { return set_optional(c.silentCommand, v, 0, kMaxByte); },
+    {"silent", true,
+     [](Config& c, std::string_view v) { return set_optional(c.silentCommand, v, 0, kMaxByte); },
      "never answer this command code"},
-    {"busy", true, [](Config& c, std::string_view v) { return set_number(c.busyReplies, v, kMax32); },
+    {"busy", true,
+     [](Config& c, std::string_view v) { return set_number(c.busyReplies, v, kMax32); },
      "busy replies before every final reply"},
     {"latency", true, [](Config& c, std::string_view v) { return set_duration(c.latencyMs, v); },
      "delay of every reply (e.g. 20ms, 1s)"},
-    {"silent-block", true, [](Config& c, std::string_view v) { return set_optional(c.silentBlock, v, 1, kMax32); },
+    {"silent-block", true,
+     [](Config& c, std::string_view v) { return set_optional(c.silentBlock, v, 1, kMax32); },
      "never acknowledge data block K (counted from 1)"},
-    {"remove-at-block", true, [](Config& c, std::string_view v) { return set_optional(c.removeAtBlock, v, 1, kMax32); },
+    {"remove-at-block", true,
+     [](Config& c, std::string_view v) { return set_optional(c.removeAtBlock, v, 1, kMax32); },
      "leave the bus on receiving data block K (counted from 1)"},
-    {"no-input-size", false, [](Config& c, std::string_view) { c.noInputReportSize = true; return true; },
+    {"no-input-size", false,
+     [](Config& c, std::string_view) {
+         c.noInputReportSize = true;
+         return true;
+     },
      "enumerate without a largest input report size"},
-    {"noise", true, [](Config& c, std::string_view v) { return set_number(c.noiseReports, v, kMax32); },
+    {"noise", true,
+     [](Config& c, std::string_view v) { return set_number(c.noiseReports, v, kMax32); },
      "non-reply reports sent before every reply"},
-    {"burst", true, [](Config& c, std::string_view v) { return set_number(c.burstReplies, v, kMax32); },
+    {"burst", true,
+     [](Config& c, std::string_view v) { return set_number(c.burstReplies, v, kMax32); },
      "stale replies sent before every final reply"},
-    {"short-version", false, [](Config& c, std::string_view) { c.shortVersionReply = true; return true; },
+    {"short-version", false,
+     [](Config& c, std::string_view) {
+         c.shortVersionReply = true;
+         return true;
+     },
      "send a version reply of 7 bytes"},
-    {"name-units", true, [](Config& c, std::string_view v) { return set_optional(c.nameUnits, v, 0, kMaxByte); },
+    {"name-units", true,
+     [](Config& c, std::string_view v) { return set_optional(c.nameUnits, v, 0, kMaxByte); },
      "unit count of the model-name attribute (0-255)"},
-    {"language-units", true, [](Config& c, std::string_view v) { return set_optional(c.languageUnits, v, 0, kMaxByte); },
+    {"language-units", true,
+     [](Config& c, std::string_view v) { return set_optional(c.languageUnits, v, 0, kMaxByte); },
      "unit count of the language attribute (0-255)"},
 };
-// clang-format on
 
 const Knob* find_knob(std::string_view name) {
     for (const Knob& knob : kKnobs) {
