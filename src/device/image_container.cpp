@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,10 +34,15 @@ image_header decode_header(const uint8_t* raw) {
             read_le32(raw + IMAGE_SECTION_COUNT_OFFSET)};
 }
 
-// The answer of a container whose every digest matched.
+// The answer of a container whose every digest matched. The product ID field is 32 bits
+// wide but the answer shares an int32 with the status codes: a value with the top bit set
+// would read as a status (0xFFFFFFF4 as -12), so such a container is refused instead.
 int32_t verdict(const image_header& header) {
     if (header.magic != IMAGE_MAGIC_V2) {
         return DEVICE_ERR_FILE_VERSION_1;
+    }
+    if (header.product_id > static_cast<uint32_t>(INT32_MAX)) {
+        return DEVICE_ERR_INVALID_FIRMWARE;
     }
     return static_cast<int32_t>(header.product_id);
 }

@@ -169,6 +169,13 @@ const product_id_case kProductIdCases[] = {
          return b;
      },
      DEVICE_ERR_FILE_VERSION_1},
+    {"product ID that would read as a status",
+     [] {
+         bytes b = two_sections();
+         put_le32(b, IMAGE_PRODUCT_ID_OFFSET, 0xFFFFFFF4);
+         return b;
+     },
+     DEVICE_ERR_INVALID_FIRMWARE},
     {"damaged version 1",
      [] {
          bytes b = two_sections(1);
