@@ -82,7 +82,7 @@ using KnobApply = bool (*)(Config& config, std::string_view value);
 
 struct Knob {
     const char* name;
-    bool takesValue;
+    const char* value;  // placeholder in the help text; nullptr for a plain flag
     KnobApply apply;
     const char* help;
 };
@@ -117,7 +117,7 @@ bool set_duration(uint32_t& field, std::string_view value) {
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
 
 const Knob kKnobs[] = {
-    {"version", true,
+    {"version", "V",
      [](Config& c, std::string_view v) {
          const auto version = sim_parse_version(std::string(v));
          if (version) {
@@ -126,79 +126,80 @@ const Knob kKnobs[] = {
          return version.has_value();
      },
      "firmware version reported, e.g. 1.2build5, 1.2rc9build5, 1.2.9build5, 1.2"},
-    {"name", true,
+    {"name", "TEXT",
      [](Config& c, std::string_view v) {
          c.modelName = std::string(v);
          return true;
      },
      "model name reported (default: the product's model name and \" v1.0\")"},
-    {"empty-name", false,
+    {"empty-name", nullptr,
      [](Config& c, std::string_view) {
          c.modelName.clear();
          return true;
      },
      "report an empty model name"},
-    {"language", true,
+    {"language", "N",
      [](Config& c, std::string_view v) { return set_number(c.language, v, kMaxByte); },
      "voice-prompt language ID (0-255)"},
-    {"address", true, [](Config& c, std::string_view v) { return parse_address(v, c.btAddress); },
+    {"address", "HEX12",
+     [](Config& c, std::string_view v) { return parse_address(v, c.btAddress); },
      "Bluetooth address, 12 hex digits"},
-    {"restart", true, [](Config& c, std::string_view v) { return set_duration(c.restartMs, v); },
+    {"restart", "TIME", [](Config& c, std::string_view v) { return set_duration(c.restartMs, v); },
      "time off the bus after apply or mode change (e.g. 3s, 800ms)"},
-    {"never-return", false,
+    {"never-return", nullptr,
      [](Config& c, std::string_view) {
          c.neverReturn = true;
          return true;
      },
      "stay off the bus after a restart"},
-    {"old-version", false,
+    {"old-version", nullptr,
      [](Config& c, std::string_view) {
          c.returnOldVersion = true;
          return true;
      },
      "keep the old version after installing an image"},
-    {"result", true,
+    {"result", "N",
      [](Config& c, std::string_view v) { return set_number(c.resultByte, v, kMaxByte); },
      "update result byte reported (1 = success)"},
-    {"reject", true,
+    {"reject", "CODE",
      [](Config& c, std::string_view v) { return set_optional(c.rejectCommand, v, 0, kMaxByte); },
      "answer this command code with a failure status (e.g. 0x08)"},
-    {"silent", true,
+    {"silent", "CODE",
      [](Config& c, std::string_view v) { return set_optional(c.silentCommand, v, 0, kMaxByte); },
      "never answer this command code"},
-    {"busy", true,
+    {"busy", "N",
      [](Config& c, std::string_view v) { return set_number(c.busyReplies, v, kMax32); },
      "busy replies before every final reply"},
-    {"latency", true, [](Config& c, std::string_view v) { return set_duration(c.latencyMs, v); },
+    {"latency", "TIME", [](Config& c, std::string_view v) { return set_duration(c.latencyMs, v); },
      "delay of every reply (e.g. 20ms, 1s)"},
-    {"silent-block", true,
+    {"silent-block", "K",
      [](Config& c, std::string_view v) { return set_optional(c.silentBlock, v, 1, kMax32); },
      "never acknowledge data block K (counted from 1)"},
-    {"remove-at-block", true,
+    {"remove-at-block", "K",
      [](Config& c, std::string_view v) { return set_optional(c.removeAtBlock, v, 1, kMax32); },
      "leave the bus on receiving data block K (counted from 1)"},
-    {"no-input-size", false,
+    {"no-input-size", nullptr,
      [](Config& c, std::string_view) {
          c.noInputReportSize = true;
          return true;
      },
      "enumerate without a largest input report size"},
-    {"noise", true,
+    {"noise", "N",
      [](Config& c, std::string_view v) { return set_number(c.noiseReports, v, kMax32); },
      "non-reply reports sent before every reply"},
-    {"burst", true,
+    {"burst", "N",
      [](Config& c, std::string_view v) { return set_number(c.burstReplies, v, kMax32); },
      "stale replies sent before every final reply"},
-    {"short-version", false,
+    {"short-version", nullptr,
      [](Config& c, std::string_view) {
          c.shortVersionReply = true;
          return true;
      },
      "send a version reply of 7 bytes"},
-    {"name-units", true,
+    {"name-units", "N",
      [](Config& c, std::string_view v) { return set_optional(c.nameUnits, v, 0, kMaxByte); },
      "unit count of the model-name attribute (0-255)"},
-    {"language-units", true,
+    {"language-units", "N",
      [](Config& c, std::string_view v) { return set_optional(c.languageUnits, v, 0, kMaxByte); },
      "unit count of the language attribute (0-255)"},
 };
@@ -222,7 +223,7 @@ std::optional<VirtualHeadsetOptionsError> apply_item(Config& config, std::string
     }
     const bool hasValue = assign != std::string_view::npos;
     const std::string_view value = hasValue ? item.substr(assign + 1) : std::string_view{};
-    if (hasValue != knob->takesValue || !knob->apply(config, value)) {
+    if (hasValue != (knob->value != nullptr) || !knob->apply(config, value)) {
         return VirtualHeadsetOptionsError{"bad value in virtual headset option \"" +
                                           std::string(item) + "\""};
     }
@@ -260,7 +261,10 @@ std::variant<VirtualHeadsetConfig, VirtualHeadsetOptionsError> parseVirtualHeads
 std::string virtualHeadsetOptionsHelp() {
     std::string help = "0xPPPP[,option...]  product ID in hex, then any of:\n";
     for (const Knob& knob : kKnobs) {
-        std::string usage = std::string("  ") + knob.name + (knob.takesValue ? "=..." : "");
+        std::string usage = std::string("  ") + knob.name;
+        if (knob.value != nullptr) {
+            usage += std::string("=") + knob.value;
+        }
         usage.resize(std::max<size_t>(usage.size() + 1, 22), ' ');
         help += usage + knob.help + "\n";
     }
