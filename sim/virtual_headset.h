@@ -2,6 +2,13 @@
 // protocol as a real headset does (version, address, attributes, the plain commands, the
 // download sequence, the mode change and the restart) and records every request it
 // receives, so tests can assert exact frames. Fault knobs make it misbehave on purpose.
+//
+// The family follows the product registry: a legacy product takes the target section in the
+// prepare command and treats 0x0E as the change to download mode; any other product (QCC, or
+// not registered) downloads to the firmware section only and takes 0x0E as the last block.
+// Commands without a payload of their own answer with payload bytes 0x10, 0x11, 0x12, ...
+// After applying, the headset adopts the version record of the last firmware section it
+// received (firmware_marker.h), if there is one.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +24,10 @@ struct VirtualHeadsetConfig {
     uint16_t vendorId = 0;  // 0: the headsets' vendor ID
     sim_firmware_version version{1, 0, 2, 0, 1};  // v1.0.0build1
     uint8_t btAddress[6] = {0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13};
-    std::string modelName = "VX-E v1.0";  // attribute 0x3C
-    uint8_t language = 1;                 // attribute 0x36, unit 1
+    // Attribute 0x3C: unit 0 is {0x00, 0x3C}, unit k is {0x00, character k - 1}.
+    std::string modelName = "VX-E v1.0";
+    // Attribute 0x36: {0x00, 0x36}, {0x00, language}, {0x12, 0x34}, {0x56, 0x78}.
+    uint8_t language = 1;
     uint32_t restartMs = 3000;            // time off the bus after apply or mode change
 
     // Fault knobs.
@@ -32,11 +41,13 @@ struct VirtualHeadsetConfig {
     bool returnOldVersion = false;          // ignore the installed image's version
     uint8_t resultByte = 1;                 // payload of the update-result reply
     bool noInputReportSize = false;         // enumerate without a largest input report size
-    uint32_t noiseReports = 0;              // non-reply reports (byte 0 != 0x02) before each reply
-    uint32_t burstReplies = 0;              // extra stale replies sent before each final reply
+    uint32_t noiseReports = 0;              // reports with byte 0 = 0x05 before each reply
+    uint32_t burstReplies = 0;              // stale replies (command 0x7F, done) before each final
     bool shortVersionReply = false;         // version reply of 7 bytes
-    std::optional<uint32_t> nameUnits{};      // force N of attribute 0x3C
-    std::optional<uint32_t> languageUnits{};  // force N of attribute 0x36
+    // Force N of attribute 0x3C (missing characters read 'X') or of 0x36 (unit k past the
+    // fourth reads {k, ~k}); at most 255.
+    std::optional<uint32_t> nameUnits{};
+    std::optional<uint32_t> languageUnits{};
 };
 
 class VirtualHeadset {
@@ -50,7 +61,7 @@ public:
     const VirtualHeadsetConfig& config() const;
 
     void unplug();  // leaves the bus; open handles see a removal
-    void plug();
+    void plug();    // back on the bus, also after a restart it would not return from
 
     // Every output report received, in order, each as written (1023 bytes).
     std::vector<std::vector<uint8_t>> requests() const;
