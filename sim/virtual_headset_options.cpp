@@ -259,7 +259,7 @@ std::variant<VirtualHeadsetConfig, VirtualHeadsetOptionsError> parseVirtualHeads
 }
 
 std::string virtualHeadsetOptionsHelp() {
-    std::string help = "0xPPPP[,option...]  product ID in hex, then any of:\n";
+    std::string help;
     for (const Knob& knob : kKnobs) {
         std::string usage = std::string("  ") + knob.name;
         if (knob.value != nullptr) {
