@@ -21,21 +21,19 @@ struct ClockState {
     device_clock_ops ops{};
 };
 
-using State = ClockState;
-
 uint32_t virtual_now(void* ctx) {
-    return static_cast<State*>(ctx)->now.load();
+    return static_cast<ClockState*>(ctx)->now.load();
 }
 
 void virtual_sleep(void* ctx, uint32_t ms) {
-    auto* state = static_cast<State*>(ctx);
+    auto* state = static_cast<ClockState*>(ctx);
     state->now.fetch_add(ms);
     state->slept.fetch_add(ms);
     std::this_thread::yield();
 }
 
 // Moves the time to `start` + `ms` unless it got there already (a delivery slept meanwhile).
-void advance_to_end(State* state, uint32_t start, uint32_t ms) {
+void advance_to_end(ClockState* state, uint32_t start, uint32_t ms) {
     uint32_t now = state->now.load();
     while (now - start < ms && !state->now.compare_exchange_weak(now, start + ms)) {
     }
@@ -43,7 +41,7 @@ void advance_to_end(State* state, uint32_t start, uint32_t ms) {
 
 bool virtual_wait(void* ctx, std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                   uint32_t ms) {
-    auto* state = static_cast<State*>(ctx);
+    auto* state = static_cast<ClockState*>(ctx);
     const uint32_t start = state->now.load();
     for (;;) {
         if (cv.wait_for(lock, kWaitSlice) == std::cv_status::no_timeout) {

@@ -1,7 +1,6 @@
 #include "hid_sim.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
