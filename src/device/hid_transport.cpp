@@ -113,10 +113,10 @@ void on_removed(void* ctx) {
 
 void on_cancelled(void* ctx) {
     auto* dev = static_cast<hid_device*>(ctx);
-    {
-        std::lock_guard guard(dev->cancel_lock);
-        dev->cancel_done = true;
-    }
+    // Notify under the lock: once cancel_done is seen, hid_close may free the context, the
+    // condition variable with it.
+    std::lock_guard guard(dev->cancel_lock);
+    dev->cancel_done = true;
     dev->cancel_cv.notify_all();
 }
 
