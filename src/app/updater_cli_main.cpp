@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "device_commands.h"
+#include "device_console.h"
 #include "device_registry.h"
 #include "hid_transport.h"
 #include "image_container.h"
 #include "simulated_bus.h"
+#include "virtual_clock.h"
 #include "virtual_headset.h"
 #include "virtual_headset_options.h"
 
@@ -42,6 +44,7 @@ void print_usage(FILE* out) {
                  "\n"
                  "Options:\n"
                  "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
+                 "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
                  "  -h, --help         show this help\n"
                  "\n"
                  "Virtual headset knobs (comma-separated after the product ID):\n%s",
@@ -54,7 +57,13 @@ int usage_error(const std::string& message) {
     return kExitUsage;
 }
 
+// Starts a line of its own after installation output that ended mid-line.
+void end_progress_line() {
+    if (!device_console_at_line_start()) std::printf("\n");
+}
+
 int report_failure(int32_t status) {
+    end_progress_line();
     std::printf("Error %" PRId32 ": %s\n", status, device_error_text(status));
     return kExitFailed;
 }
@@ -95,8 +104,8 @@ int run_info() {
     char base[kTextSize];
     int32_t profile = 0;
     std::printf("Product ID:       0x%04X\n", *product);
-    const int32_t info = device_get_product_info(*product, model, sizeof model, base,
-                                                 sizeof base, &profile);
+    const int32_t info =
+        device_get_product_info(*product, model, sizeof model, base, sizeof base, &profile);
     if (info != DEVICE_OK) return report_failure(info);
     std::printf("Model name:       %s\n", model);
     std::printf("Base model name:  %s\n", base[0] ? base : "-");
@@ -125,6 +134,7 @@ int run_flash(const char* path) {
     const firmware_source source{path, nullptr, 0};
     const int32_t status = device_update_firmware(*product, &source, nullptr, nullptr);
     if (status != DEVICE_OK) return report_failure(status);
+    end_progress_line();
     char version[kTextSize];
     if (device_get_firmware_version(*product, version, sizeof version) == DEVICE_OK) {
         std::printf("Firmware version now: %s\n", version);
@@ -151,6 +161,7 @@ int run_set_language(uint16_t language) {
 
 struct Invocation {
     std::optional<std::string> simulate;
+    bool virtual_time = false;
     std::vector<std::string> words;  // command and its arguments
 };
 
@@ -167,6 +178,8 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
             inv.simulate = argv[++i];
         } else if (arg.starts_with("--simulate=")) {
             inv.simulate = std::string(arg.substr(std::strlen("--simulate=")));
+        } else if (arg == "--virtual-time") {
+            inv.virtual_time = true;
         } else if (arg.starts_with("-") && arg.size() > 1) {
             return usage_error("unknown option '" + std::string(arg) + "'");
         } else {
@@ -174,6 +187,7 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
         }
     }
     if (inv.words.empty()) return usage_error("no command given");
+    if (inv.virtual_time && !inv.simulate) return usage_error("--virtual-time needs --simulate");
     return inv;
 }
 
@@ -207,12 +221,14 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<SimulatedBus> bus;
     std::unique_ptr<VirtualHeadset> headset;
+    std::unique_ptr<VirtualClock> clock;
     if (inv.simulate) {
         auto config = parseVirtualHeadsetOptions(*inv.simulate);
         if (const auto* error = std::get_if<VirtualHeadsetOptionsError>(&config)) {
             return usage_error("--simulate: " + error->message);
         }
         bus = std::make_unique<SimulatedBus>();
+        if (inv.virtual_time) clock = std::make_unique<VirtualClock>();
         headset = std::make_unique<VirtualHeadset>(std::get<VirtualHeadsetConfig>(config));
     }
     return dispatch(inv.words);

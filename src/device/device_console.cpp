@@ -2,15 +2,31 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <string>
 
 namespace {
 
 std::atomic<FILE*> g_progress{nullptr};
 std::atomic<FILE*> g_problems{nullptr};
+std::atomic<bool> g_at_line_start{true};
 
-void vprint(FILE* stream, const char* format, va_list args) {
-    std::vfprintf(stream, format, args);
+std::string format_piece(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string piece(static_cast<size_t>(length), '\0');
+    std::vsnprintf(piece.data(), piece.size() + 1, format, args);
+    return piece;
+}
+
+// Writes one piece at once and flushes it: progress is redrawn in place.
+std::string write_piece(FILE* stream, const char* format, va_list args) {
+    std::string piece = format_piece(format, args);
+    std::fwrite(piece.data(), 1, piece.size(), stream);
     std::fflush(stream);
+    return piece;
 }
 
 }  // namespace
@@ -24,14 +40,19 @@ void device_print(const char* format, ...) {
     FILE* stream = g_progress.load();
     va_list args;
     va_start(args, format);
-    vprint(stream ? stream : stdout, format, args);
+    const std::string piece = write_piece(stream ? stream : stdout, format, args);
     va_end(args);
+    if (!piece.empty()) g_at_line_start.store(piece.back() == '\n');
+}
+
+bool device_console_at_line_start() {
+    return g_at_line_start.load();
 }
 
 void hid_log(const char* format, ...) {
     FILE* stream = g_problems.load();
     va_list args;
     va_start(args, format);
-    vprint(stream ? stream : stderr, format, args);
+    write_piece(stream ? stream : stderr, format, args);
     va_end(args);
 }

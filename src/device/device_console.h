@@ -10,4 +10,7 @@
 void device_console_redirect(FILE* progress, FILE* problems);
 
 void device_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether the last progress piece printed ended its line (true before any was printed), so
+// a caller can start its own line after an installation that ended mid-line.
+bool device_console_at_line_start();
 void hid_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,175 @@
+// The command-line tools as a user runs them: exact output and exit codes, against a
+// virtual headset in virtual time.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "firmware_marker.h"
+#include "image_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int exit_code;
+    std::string output;  // standard output and standard error, in order
+};
+
+ToolRun run(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string cli(const std::string& args) {
+    return std::string(HALVIK_CLI_PATH) + " " + args;
+}
+
+class UpdaterCliTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("halvik-cli-test-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        std::vector<uint8_t> firmware(1500, 0x11);
+        const std::vector<uint8_t> record = sim_version_record({1, 1, 2, 0, 4});
+        firmware.insert(firmware.end(), record.begin(), record.end());
+        const std::vector<uint8_t> prompts(300, 0x22);
+        const image_section_input sections[] = {{firmware.data(), firmware.size()},
+                                                {prompts.data(), prompts.size()}};
+        write(dir_ / "vx-e.img", image_build({2, 0x3350}, sections, 2));
+        write(dir_ / "v1.img", image_build({1, 0}, sections, 2));
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string image(const char* name) { return (dir_ / name).string(); }
+
+    static fs::path dir_;
+};
+fs::path UpdaterCliTest::dir_;
+
+TEST_F(UpdaterCliTest, DescribesTheHeadset) {
+    EXPECT_EQ(run(cli("--simulate 0x3350 devices")).output, "0x3350  VX-E\n");
+    const ToolRun info = run(cli("--simulate 0x3360,version=1.2.9build5 info"));
+    EXPECT_EQ(info.exit_code, 0);
+    EXPECT_EQ(info.output,
+              "Product ID:       0x3360\n"
+              "Model name:       VX-F\n"
+              "Base model name:  VX-B\n"
+              "Language profile: none\n"
+              "Device name:      VX-F\n"
+              "Firmware version: v1.2.9build5\n");
+    // The legacy family cannot report its model name.
+    EXPECT_NE(run(cli("--simulate 0x5410 info")).output.find("Device name:      -\n"),
+              std::string::npos);
+    const ToolRun unknown = run(cli("--simulate 0x1A2B info"));
+    EXPECT_EQ(unknown.exit_code, 1);
+    EXPECT_EQ(unknown.output, "Product ID:       0x1A2B\nError -21: Unknown device\n");
+}
+
+TEST_F(UpdaterCliTest, ChecksImages) {
+    EXPECT_EQ(run(cli("image " + image("vx-e.img"))).output, "0x3350\n");
+    const ToolRun v1 = run(cli("image " + image("v1.img")));
+    EXPECT_EQ(v1.exit_code, 1);
+    EXPECT_EQ(v1.output, "Error -14: File version 1\n");
+    EXPECT_EQ(run(cli("image " + image("missing.img"))).output, "Error -11: File not found\n");
+}
+
+TEST_F(UpdaterCliTest, FlashPrintsTheInstallationAndTheNewVersion) {
+    const ToolRun flash =
+        run(cli("--simulate 0x3350,version=1.0.0build1 --virtual-time flash " + image("vx-e.img")));
+    EXPECT_EQ(flash.exit_code, 0);
+    EXPECT_EQ(flash.output,
+              "  Downloading...\n"
+              "    Downloading BT firmware...\n"
+              "      Preparing for download...done.\n"
+              "      Progress:   0%\b\b\b\b 67%\b\b\b\b100%\n"  // 1019 of 1513 bytes, then all
+              "      Downloading complete\n"
+              "  Applying firmware...done\n"
+              "Firmware version now: v1.1.0build4\n");
+}
+
+TEST_F(UpdaterCliTest, FlashFailuresEndWithTheStatus) {
+    struct Case {
+        std::string args;
+        std::string last_line;
+    };
+    const Case cases[] = {
+        {"--simulate 0x3360 --virtual-time flash " + image("vx-e.img"),
+         "Error -13: Product mismatch\n"},
+        {"--simulate 0x3350,result=0 --virtual-time flash " + image("vx-e.img"),
+         "result [0]\nError -15: Update failure\n"},
+        {"--simulate 0x3350,never-return --virtual-time flash " + image("vx-e.img"),
+         "...\nError -1: Device not found\n"},
+        {"--simulate 0x5410,reject=0x08 --virtual-time flash " + image("v1.img"),
+         "  Applying firmware...\nError -2: Unsupported command\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(cli(c.args));
+        EXPECT_EQ(r.exit_code, 1) << c.args;
+        EXPECT_TRUE(r.output.ends_with(c.last_line)) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(UpdaterCliTest, SetsTheLanguage) {
+    EXPECT_EQ(run(cli("--simulate 0x3350 --virtual-time set-language 3")).output,
+              "Language 3 sent to the headset.\n");
+    EXPECT_EQ(run(cli("--simulate 0x5410 set-language 3")).output,
+              "Error -2: Unsupported command\n");
+}
+
+TEST_F(UpdaterCliTest, UsageErrorsExitWith2) {
+    const char* bad[] = {
+        "",
+        "frobnicate",
+        "--bogus info",
+        "info extra",
+        "set-language twelve",
+        "--simulate",
+        "--simulate 0x3350,warp=9 info",
+        "--virtual-time info",
+    };
+    for (const char* args : bad) {
+        const ToolRun r = run(cli(args));
+        EXPECT_EQ(r.exit_code, 2) << args;
+        EXPECT_NE(r.output.find("halvik-updater-cli: "), std::string::npos) << args;
+    }
+}
+
+TEST_F(UpdaterCliTest, ImageToolBuildsAndInspects) {
+    const std::string tool = HALVIK_IMAGE_TOOL_PATH;
+    const std::string out = image("built.img");
+    ASSERT_EQ(run(tool + " create " + out + " --product 0x3370 --section-fill 2K" +
+                  " --firmware-version 2.0build7")
+                  .exit_code,
+              0);
+    EXPECT_EQ(run(cli("image " + out)).output, "0x3370\n");
+    const ToolRun inspect = run(tool + " inspect " + out);
+    EXPECT_EQ(inspect.exit_code, 0);
+    EXPECT_NE(inspect.output.find("v2.0build7"), std::string::npos) << inspect.output;
+    // One flipped byte in the section fails the digest check.
+    {
+        std::fstream f(out, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        f.put('\x7F');
+    }
+    EXPECT_EQ(run(tool + " inspect " + out).exit_code, 1);
+    EXPECT_EQ(run(tool + " create " + out).exit_code, 2);
+}
+
+}  // namespace
