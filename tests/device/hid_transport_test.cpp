@@ -126,6 +126,8 @@ struct MatchCase {
     int32_t expected;  // product ID found, or 0 for none
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
 class EnumerationTest : public FakePlatformTest, public ::testing::WithParamInterface<MatchCase> {};
 
 TEST_P(EnumerationTest, FindsTheFirstMatchingHeadset) {
@@ -398,6 +400,8 @@ struct ExchangeCase {
     std::vector<Push> replies;
     int32_t expected;
 };
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExchangeTest : public TransportTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
