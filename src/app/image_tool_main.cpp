@@ -181,7 +181,7 @@ std::optional<std::string> write_atomically(const std::string& path, const byte_
 
 // --- create --------------------------------------------------------------------------------
 
-struct section_spec {
+struct section_request {
     std::string file;  // empty for a filled section
     uint64_t fill_size = 0;
 };
@@ -190,7 +190,7 @@ struct create_options {
     std::string out;
     int format = 2;
     std::optional<uint16_t> product;
-    std::vector<section_spec> sections;
+    std::vector<section_request> sections;
     std::optional<sim_firmware_version> firmware_version;
 };
 
@@ -266,13 +266,13 @@ std::optional<std::string> load_sections(const create_options& options,
     uint64_t total = IMAGE_HEADER_SIZE + options.sections.size() * IMAGE_ENTRY_SIZE;
     std::string error;
     for (size_t i = 0; i < options.sections.size(); ++i) {
-        const section_spec& spec = options.sections[i];
-        if (spec.file.empty()) {
-            contents.push_back(fill_bytes(spec.fill_size, i));
-        } else if (std::optional<byte_vector> data = read_file(spec.file, error)) {
+        const section_request& request = options.sections[i];
+        if (request.file.empty()) {
+            contents.push_back(fill_bytes(request.fill_size, i));
+        } else if (std::optional<byte_vector> data = read_file(request.file, error)) {
             contents.push_back(std::move(*data));
         } else {
-            return "cannot read section file " + spec.file + ": " + error;
+            return "cannot read section file " + request.file + ": " + error;
         }
         if (i == 0 && options.firmware_version) {
             const byte_vector record = sim_version_record(*options.firmware_version);
