@@ -68,6 +68,47 @@ TEST_F(Qcc53Update, InstallsFirmwareAndReportsProgress) {
     EXPECT_EQ(hid_live_device_count(), 0);
 }
 
+// A headset that answers busy first, slowly, with unrelated reports and bursts of stale
+// replies in between still receives exactly the image.
+TEST_F(Qcc53Update, UnrulyHeadsetStillReceivesTheWholeImage) {
+    struct Case {
+        const char* name;
+        void (*configure)(VirtualHeadsetConfig&);
+    };
+    const Case cases[] = {
+        {"busy replies", [](VirtualHeadsetConfig& c) { c.busyReplies = 3; }},
+        {"reply latency", [](VirtualHeadsetConfig& c) { c.latencyMs = 40; }},
+        {"non-reply reports", [](VirtualHeadsetConfig& c) { c.noiseReports = 5; }},
+        {"everything at once",
+         [](VirtualHeadsetConfig& c) {
+             c.busyReplies = 2;
+             c.latencyMs = 5;
+             c.noiseReports = 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualHeadsetConfig config = qcc_config();
+        c.configure(config);
+        plug(config);
+        ASSERT_EQ(install(5000), DEVICE_OK);
+        EXPECT_EQ(headset().receivedSection(0), firmware_);
+        EXPECT_EQ(headset().currentVersion(), kNewVersion);
+    }
+}
+
+// Stale replies arriving in bursts overflow the reply ring; the version command flushes
+// before it asks and only takes its own reply.
+TEST_F(Qcc53Update, VersionIsReadThroughBurstsOfStaleReplies) {
+    VirtualHeadsetConfig config = qcc_config();
+    config.burstReplies = 12;
+    config.version = {3, 4, 0, 0, 9};
+    plug(config);
+    char text[64];
+    ASSERT_EQ(device_get_firmware_version(kProduct, text, sizeof text), DEVICE_OK);
+    EXPECT_STREQ(text, "v3.4build9");
+}
+
 TEST_F(Qcc53Update, RefusesImagesNotMadeForTheProductWithoutTouchingTheHeadset) {
     plug(qcc_config());
     std::vector<uint8_t> firmware = test_pattern(100, 1);
