@@ -1,8 +1,8 @@
 #include "firmware_marker.h"
 
 #include <charconv>
-#include <string_view>
 #include <cstring>
+#include <string_view>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 class SimulatedBus {
-public:
+  public:
     SimulatedBus();   // installs the simulated backend
     ~SimulatedBus();  // restores the default backend
     SimulatedBus(const SimulatedBus&) = delete;

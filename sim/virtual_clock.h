@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class VirtualClock {
-public:
+  public:
     // Installs itself as the device clock; the destructor restores the system clock.
     VirtualClock();
     ~VirtualClock();
@@ -19,7 +19,7 @@ public:
     // Total virtual milliseconds slept through device_sleep_ms.
     uint64_t sleptMs() const;
 
-private:
+  private:
     struct State;
     State* state_;
 };

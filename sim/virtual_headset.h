@@ -21,29 +21,29 @@
 
 struct VirtualHeadsetConfig {
     uint16_t productId = 0x3350;
-    uint16_t vendorId = 0;  // 0: the headsets' vendor ID
+    uint16_t vendorId = 0;                        // 0: the headsets' vendor ID
     sim_firmware_version version{1, 0, 2, 0, 1};  // v1.0.0build1
     uint8_t btAddress[6] = {0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13};
     // Attribute 0x3C: unit 0 is {0x00, 0x3C}, unit k is {0x00, character k - 1}.
     std::string modelName = "VX-E v1.0";
     // Attribute 0x36: {0x00, 0x36}, {0x00, language}, {0x12, 0x34}, {0x56, 0x78}.
     uint8_t language = 1;
-    uint32_t restartMs = 3000;            // time off the bus after apply or mode change
+    uint32_t restartMs = 3000;  // time off the bus after apply or mode change
 
     // Fault knobs.
     std::optional<uint8_t> rejectCommand{};   // answer this command with status 2
-    uint32_t busyReplies = 0;               // busy replies before every final reply
-    uint32_t latencyMs = 0;                 // delay of every reply (device clock)
+    uint32_t busyReplies = 0;                 // busy replies before every final reply
+    uint32_t latencyMs = 0;                   // delay of every reply (device clock)
     std::optional<uint8_t> silentCommand{};   // never answer this command
     std::optional<uint32_t> silentBlock{};    // never acknowledge data block K (from 1)
     std::optional<uint32_t> removeAtBlock{};  // leave the bus on receiving data block K (from 1)
-    bool neverReturn = false;               // stay off the bus after a restart
-    bool returnOldVersion = false;          // ignore the installed image's version
-    uint8_t resultByte = 1;                 // payload of the update-result reply
-    bool noInputReportSize = false;         // enumerate without a largest input report size
-    uint32_t noiseReports = 0;              // reports with byte 0 = 0x05 before each reply
-    uint32_t burstReplies = 0;              // stale replies (command 0x7F, done) before each final
-    bool shortVersionReply = false;         // version reply of 7 bytes
+    bool neverReturn = false;                 // stay off the bus after a restart
+    bool returnOldVersion = false;            // ignore the installed image's version
+    uint8_t resultByte = 1;                   // payload of the update-result reply
+    bool noInputReportSize = false;           // enumerate without a largest input report size
+    uint32_t noiseReports = 0;                // reports with byte 0 = 0x05 before each reply
+    uint32_t burstReplies = 0;       // stale replies (command 0x7F, done) before each final
+    bool shortVersionReply = false;  // version reply of 7 bytes
     // Force N of attribute 0x3C (missing characters read 'X') or of 0x36 (unit k past the
     // fourth reads {k, ~k}); at most 255.
     std::optional<uint32_t> nameUnits{};
@@ -51,7 +51,7 @@ struct VirtualHeadsetConfig {
 };
 
 class VirtualHeadset {
-public:
+  public:
     // Registers the headset with the simulated backend; it is on the bus at once.
     explicit VirtualHeadset(VirtualHeadsetConfig config);
     ~VirtualHeadset();
@@ -77,7 +77,7 @@ public:
     // Number of restarts (apply or mode change) so far.
     int restarts() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -28,4 +28,6 @@ void device_sleep_ms(uint32_t ms);
 bool device_wait_ms(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms);
 
 // Milliseconds from `start` to now, on the 32-bit wrapping clock.
-inline uint32_t device_elapsed_ms(uint32_t start) { return device_now_ms() - start; }
+inline uint32_t device_elapsed_ms(uint32_t start) {
+    return device_now_ms() - start;
+}

@@ -41,13 +41,11 @@ constexpr std::array<status_text, 23> kStatusTexts{{
 constexpr bool table_is_complete() {
     int count = 0;
     for (int32_t code = 0; code >= DEVICE_ERR_CAMERA_DISK; --code) {
-        if (code == -16 || code == -20)
-            continue;
+        if (code == -16 || code == -20) continue;
         int rows = 0;
         for (const auto& row : kStatusTexts)
             rows += row.code == code ? 1 : 0;
-        if (rows != 1)
-            return false;
+        if (rows != 1) return false;
         ++count;
     }
     return count == static_cast<int>(kStatusTexts.size());
@@ -58,8 +56,7 @@ static_assert(table_is_complete(), "every status code needs exactly one text");
 
 const char* device_error_text(int32_t status) {
     for (const auto& row : kStatusTexts) {
-        if (row.code == status)
-            return row.text;
+        if (row.code == status) return row.text;
     }
     return "Unknown error";
 }

@@ -34,7 +34,8 @@ image_section_entry image_decode_entry(const uint8_t* raw);
 // -11 when the file cannot be opened; -12 for anything damaged (every digest is checked).
 int32_t image_get_product_id(const firmware_source* source);
 // Copies the first `count` raw entries (count × 32 bytes) from offset 36 into `destination`.
-int32_t image_read_section_table(const firmware_source* source, uint8_t* destination, int32_t count);
+int32_t image_read_section_table(const firmware_source* source, uint8_t* destination,
+                                 int32_t count);
 // Copies `size` bytes at `offset` into `destination`.
 int32_t image_read(const firmware_source* source, uint32_t offset, uint32_t size,
                    uint8_t* destination);

@@ -10,7 +10,7 @@ void md5_digest(const uint8_t* data, size_t size, uint8_t out[MD5_DIGEST_BYTES])
 
 // Incremental digest, for data read in pieces.
 class md5_stream {
-public:
+  public:
     md5_stream();
     ~md5_stream();
     md5_stream(const md5_stream&) = delete;
@@ -20,6 +20,6 @@ public:
     void update(const uint8_t* data, size_t size);
     void finish(uint8_t out[MD5_DIGEST_BYTES]);
 
-private:
+  private:
     void* ctx_;
 };

@@ -126,7 +126,9 @@ struct MatchCase {
     int32_t expected;  // product ID found, or 0 for none
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EnumerationTest : public FakePlatformTest, public ::testing::WithParamInterface<MatchCase> {};
 
@@ -401,7 +403,9 @@ struct ExchangeCase {
     int32_t expected;
 };
 
-void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExchangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExchangeTest : public TransportTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
