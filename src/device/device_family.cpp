@@ -429,8 +429,11 @@ int32_t family_read_update_result(hid_device* device) {
     return DEVICE_OK;
 }
 
-int32_t family_finish_update(uint16_t product_id, hid_device* device, bool report_return) {
+int32_t family_complete_update(uint16_t product_id, hid_device* device, int32_t transfer_status,
+                               bool report_return) {
+    const int32_t applied = transfer_status == DEVICE_OK ? family_apply(device) : transfer_status;
     hid_close(device);
+    if (applied != DEVICE_OK) return applied;
     device = family_wait_for_headset(product_id, FAMILY_RESTART_WAIT_MS);
     if (device == nullptr) {
         return DEVICE_ERR_NOT_FOUND;

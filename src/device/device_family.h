@@ -129,6 +129,9 @@ hid_device* family_wait_for_headset(uint16_t product_id, uint32_t first_wait_ms)
 // Asks for the result of the last update: 0 on success; prints "result [%d]\n" and gives
 // -15 on any other result byte.
 int32_t family_read_update_result(hid_device* device);
-// After a successful apply: closes the headset, waits for its return (-1 when it does not
-// come back), prints "done\n" when `report_return`, asks for the result and closes.
-int32_t family_finish_update(uint16_t product_id, hid_device* device, bool report_return);
+// The end of every installation, given the status of the transfer: applies the firmware,
+// closes the headset, waits for its return (-1 when it does not come back), prints "done\n"
+// when `report_return`, asks for the result and closes. A failed transfer or apply closes
+// the headset and returns its status.
+int32_t family_complete_update(uint16_t product_id, hid_device* device, int32_t transfer_status,
+                               bool report_return);

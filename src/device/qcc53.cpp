@@ -186,14 +186,7 @@ int32_t update_plain(uint16_t product_id, const firmware_source* source) {
     device_print("  Downloading...\n");
     status = qcc53_download_blocks(device, image.get(), size);
     image.reset();
-    if (status == DEVICE_OK) {
-        status = family_apply(device);
-    }
-    if (status != DEVICE_OK) {
-        hid_close(device);
-        return status;
-    }
-    return family_finish_update(product_id, device, true);
+    return family_complete_update(product_id, device, status, true);
 }
 
 // Image check and section table, the first steps of every container installation.
@@ -305,12 +298,5 @@ int32_t qcc53_update(uint16_t product_id, const firmware_source* source) {
     }
     device_print("  Downloading...\n");
     status = send_firmware(device, source, entries[0]);
-    if (status == DEVICE_OK) {
-        status = family_apply(device);
-    }
-    if (status != DEVICE_OK) {
-        hid_close(device);
-        return status;
-    }
-    return family_finish_update(product_id, device, true);
+    return family_complete_update(product_id, device, status, true);
 }

@@ -119,12 +119,5 @@ int32_t vexx_update(uint16_t product_id, const firmware_source* source) {
     }
     device_print("done\n  Downloading...\n");
     status = send_sections(device, source, entries);
-    if (status == DEVICE_OK) {
-        status = family_apply(device);
-    }
-    if (status != DEVICE_OK) {
-        hid_close(device);
-        return status;
-    }
-    return family_finish_update(product_id, device, false);
+    return family_complete_update(product_id, device, status, false);
 }
