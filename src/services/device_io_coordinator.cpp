@@ -1,0 +1,6 @@
+#include "device_io_coordinator.h"
+
+DeviceIOCoordinator& DeviceIOCoordinator::shared() {
+    static DeviceIOCoordinator instance;
+    return instance;
+}

@@ -1,0 +1,88 @@
+#include "firmware_update_service.h"
+
+#include <array>
+#include <exception>
+#include <optional>
+
+#include "cancellation.h"
+#include "device_bridge.h"
+#include "device_status.h"
+#include "firmware_update_workflow_error.h"
+#include "firmware_version_utils.h"
+#include "worker_job.h"
+
+namespace {
+
+// Legacy products whose images may still be in container format 1, which names no product.
+constexpr std::array<uint16_t, 4> kFormatOneTolerated = {0x5410, 0x5412, 0x5414, 0x5418};
+
+bool toleratesFormatOne(uint16_t productId) {
+    for (uint16_t tolerated : kFormatOneTolerated) {
+        if (tolerated == productId) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, FirmwarePayload payload,
+                                                      QString expectedVersion,
+                                                      ButtonPromptHandler handler,
+                                                      std::stop_token stop) const {
+    co_await install(productId, std::move(payload), std::move(handler), stop);
+    co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
+}
+
+QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload payload,
+                                             ButtonPromptHandler handler,
+                                             std::stop_token stop) const {
+    // Digesting a large image takes a while, so it runs off the main thread; it touches no
+    // device and so bypasses the device coordinator.
+    const int32_t imageProduct =
+        co_await runOnWorker([payload] { return DeviceBridge::readImageProductId(payload); });
+    const bool formatOneAccepted =
+        imageProduct == DEVICE_ERR_FILE_VERSION_1 && toleratesFormatOne(productId);
+    if (imageProduct < 0 && !formatOneAccepted) {
+        throw FirmwareUpdateWorkflowError::imageVerificationFailed(
+            QString::fromUtf8(device_error_text(imageProduct)));
+    }
+    if (!formatOneAccepted && imageProduct != productId) {
+        throw FirmwareUpdateWorkflowError::productMismatch(productId,
+                                                           static_cast<uint16_t>(imageProduct));
+    }
+
+    co_await usbManager.updateFirmware(productId, std::move(payload), std::move(handler), stop);
+    // The image may already be on the headset; the caller decides what to tell the user.
+    throwIfCancelled(stop);
+}
+
+QCoro::Task<> FirmwareUpdateService::verifyInstalledVersion(uint16_t productId,
+                                                            QString expectedVersion,
+                                                            std::stop_token stop) const {
+    const QString expected = FirmwareVersionUtils::normalizedVersion(expectedVersion);
+    if (expected.isEmpty()) {
+        throw FirmwareUpdateWorkflowError::versionVerificationFailed(QString(), QString());
+    }
+
+    if (!co_await clock_->sleep(kRestartWait, stop)) throw CancellationError();
+    for (int attempt = 1;; ++attempt) {
+        throwIfCancelled(stop);
+        std::exception_ptr failure;
+        std::optional<QString> read;
+        try {
+            read = FirmwareVersionUtils::normalizedVersion(
+                co_await usbManager.readInstalledVersion(productId, stop));
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // Still restarting, unreadable or busy: try again, unless this was the last read.
+            failure = std::current_exception();
+        }
+        if (read == expected) co_return;
+        if (attempt == kMaxVersionReads) {
+            if (failure) std::rethrow_exception(failure);
+            throw FirmwareUpdateWorkflowError::versionVerificationFailed(expected, *read);
+        }
+        if (!co_await clock_->sleep(kReadInterval, stop)) throw CancellationError();
+    }
+}

@@ -1,0 +1,46 @@
+// Makes a downloaded image the firmware of the connected headset: checks the image, installs
+// it through UsbManager, waits for the headset's restart and reads the version back until it
+// equals the expected one.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <stop_token>
+
+#include "button_prompt_callback_context.h"
+#include "downloaded_firmware.h"
+#include "service_clock.h"
+#include "usb_manager.h"
+
+class FirmwareUpdateService {
+  public:
+    static constexpr std::chrono::seconds kRestartWait{3};
+    static constexpr std::chrono::seconds kReadInterval{1};
+    static constexpr int kMaxVersionReads = 20;
+
+    explicit FirmwareUpdateService(UsbManager usbManager,
+                                   ServiceClock& clock = systemServiceClock())
+        : usbManager(usbManager), clock_(&clock) {}
+
+    // install, then verifyInstalledVersion. Errors: FirmwareUpdateWorkflowError
+    // (imageVerificationFailed, productMismatch, deviceOperationFailed,
+    // versionVerificationFailed, operationInProgress), UpdaterRecognitionError from a failed
+    // last read, CancellationError.
+    QCoro::Task<> installAndVerify(uint16_t productId, FirmwarePayload payload,
+                                   QString expectedVersion, ButtonPromptHandler handler,
+                                   std::stop_token stop) const;
+
+    // The image check and the device-side update, without the version reads.
+    QCoro::Task<> install(uint16_t productId, FirmwarePayload payload, ButtonPromptHandler handler,
+                          std::stop_token stop) const;
+    // Waits for the restart, then reads the version up to 20 times a second apart.
+    QCoro::Task<> verifyInstalledVersion(uint16_t productId, QString expectedVersion,
+                                         std::stop_token stop) const;
+
+    UsbManager usbManager;
+
+  private:
+    ServiceClock* clock_;
+};

@@ -1,0 +1,47 @@
+// Why a connected headset could not be recognised.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "updater_error.h"
+
+class UpdaterRecognitionError final : public UpdaterError {
+  public:
+    struct UnsupportedDevice {
+        uint16_t productId;
+        bool operator==(const UnsupportedDevice&) const = default;
+    };
+    struct DeviceNotFound {
+        bool operator==(const DeviceNotFound&) const = default;
+    };
+    struct VersionFailed {
+        bool operator==(const VersionFailed&) const = default;
+    };
+    // Kept for callers that name it; no operation raises it.
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+    using Case = std::variant<UnsupportedDevice, DeviceNotFound, VersionFailed, Cancelled>;
+
+    explicit UpdaterRecognitionError(Case value);
+
+    static UpdaterRecognitionError unsupportedDevice(uint16_t productId);
+    static UpdaterRecognitionError deviceNotFound();
+    static UpdaterRecognitionError versionFailed();
+    static UpdaterRecognitionError cancelled();
+
+    const Case& value() const noexcept { return value_; }
+    template <typename C>
+    bool is() const noexcept {
+        return std::holds_alternative<C>(value_);
+    }
+
+    const char* typeName() const noexcept override { return "UpdaterRecognitionError"; }
+    const char* caseName() const noexcept override;
+
+    bool operator==(const UpdaterRecognitionError& other) const { return value_ == other.value_; }
+
+  private:
+    Case value_;
+};

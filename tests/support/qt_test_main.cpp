@@ -1,0 +1,11 @@
+// gtest main for tests of the asynchronous layers: a QCoreApplication owns the main thread's
+// event loop, as in the application.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
