@@ -21,7 +21,9 @@ class FirmwarePayload {
     };
     using Case = std::variant<Memory, File>;
 
-    static FirmwarePayload memory(QByteArray bytes) { return FirmwarePayload(Memory{std::move(bytes)}); }
+    static FirmwarePayload memory(QByteArray bytes) {
+        return FirmwarePayload(Memory{std::move(bytes)});
+    }
     static FirmwarePayload file(QUrl url) { return FirmwarePayload(File{std::move(url)}); }
 
     const Case& value() const noexcept { return value_; }

@@ -46,7 +46,8 @@ QString describe(const E::Case& value) {
                 return QStringLiteral("Downloaded firmware data is empty");
             },
             [](const E::OperationInProgress&) {
-                return QStringLiteral("The previous operation is still finishing. Please try again.");
+                return QStringLiteral(
+                    "The previous operation is still finishing. Please try again.");
             },
             [](const E::FirmwareSelectionChanged&) {
                 return QStringLiteral(
@@ -58,10 +59,10 @@ QString describe(const E::Case& value) {
 }
 
 constexpr const char* kCaseNames[] = {
-    "serverStatusCode",     "firmwareNotFound",      "imageVerificationFailed",
-    "productMismatch",      "versionVerificationFailed", "deviceOperationFailed",
-    "invalidServerResponse", "emptyFirmwareFileName", "downloadedFileMissing",
-    "emptyFirmwareData",    "operationInProgress",   "firmwareSelectionChanged",
+    "serverStatusCode",      "firmwareNotFound",          "imageVerificationFailed",
+    "productMismatch",       "versionVerificationFailed", "deviceOperationFailed",
+    "invalidServerResponse", "emptyFirmwareFileName",     "downloadedFileMissing",
+    "emptyFirmwareData",     "operationInProgress",       "firmwareSelectionChanged",
     "noDetectedDevice",
 };
 static_assert(std::size(kCaseNames) == std::variant_size_v<E::Case>);
@@ -75,8 +76,12 @@ const char* FirmwareUpdateWorkflowError::caseName() const noexcept {
     return kCaseNames[value_.index()];
 }
 
-E E::serverStatusCode(int64_t statusCode) { return E(ServerStatusCode{statusCode}); }
-E E::firmwareNotFound(QString name) { return E(FirmwareNotFound{std::move(name)}); }
+E E::serverStatusCode(int64_t statusCode) {
+    return E(ServerStatusCode{statusCode});
+}
+E E::firmwareNotFound(QString name) {
+    return E(FirmwareNotFound{std::move(name)});
+}
 E E::imageVerificationFailed(QString reason) {
     return E(ImageVerificationFailed{std::move(reason)});
 }
@@ -89,10 +94,24 @@ E E::versionVerificationFailed(QString expected, QString current) {
 E E::deviceOperationFailed(int32_t code, QString message) {
     return E(DeviceOperationFailed{code, std::move(message)});
 }
-E E::invalidServerResponse() { return E(InvalidServerResponse{}); }
-E E::emptyFirmwareFileName() { return E(EmptyFirmwareFileName{}); }
-E E::downloadedFileMissing() { return E(DownloadedFileMissing{}); }
-E E::emptyFirmwareData() { return E(EmptyFirmwareData{}); }
-E E::operationInProgress() { return E(OperationInProgress{}); }
-E E::firmwareSelectionChanged() { return E(FirmwareSelectionChanged{}); }
-E E::noDetectedDevice() { return E(NoDetectedDevice{}); }
+E E::invalidServerResponse() {
+    return E(InvalidServerResponse{});
+}
+E E::emptyFirmwareFileName() {
+    return E(EmptyFirmwareFileName{});
+}
+E E::downloadedFileMissing() {
+    return E(DownloadedFileMissing{});
+}
+E E::emptyFirmwareData() {
+    return E(EmptyFirmwareData{});
+}
+E E::operationInProgress() {
+    return E(OperationInProgress{});
+}
+E E::firmwareSelectionChanged() {
+    return E(FirmwareSelectionChanged{});
+}
+E E::noDetectedDevice() {
+    return E(NoDetectedDevice{});
+}

@@ -60,11 +60,11 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
     };
 
     // In declaration order.
-    using Case = std::variant<ServerStatusCode, FirmwareNotFound, ImageVerificationFailed,
-                              ProductMismatch, VersionVerificationFailed, DeviceOperationFailed,
-                              InvalidServerResponse, EmptyFirmwareFileName, DownloadedFileMissing,
-                              EmptyFirmwareData, OperationInProgress, FirmwareSelectionChanged,
-                              NoDetectedDevice>;
+    using Case =
+        std::variant<ServerStatusCode, FirmwareNotFound, ImageVerificationFailed, ProductMismatch,
+                     VersionVerificationFailed, DeviceOperationFailed, InvalidServerResponse,
+                     EmptyFirmwareFileName, DownloadedFileMissing, EmptyFirmwareData,
+                     OperationInProgress, FirmwareSelectionChanged, NoDetectedDevice>;
 
     explicit FirmwareUpdateWorkflowError(Case value);
 

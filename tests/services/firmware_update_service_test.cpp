@@ -33,8 +33,8 @@ QByteArray bytesOf(const std::vector<uint8_t>& bytes) {
 
 FirmwarePayload imageFor(uint16_t product, const sim_firmware_version& version,
                          int formatVersion = 2) {
-    return FirmwarePayload::memory(bytesOf(test_image(
-        product, test_firmware(1500, version), test_pattern(300, 0x22), formatVersion)));
+    return FirmwarePayload::memory(bytesOf(
+        test_image(product, test_firmware(1500, version), test_pattern(300, 0x22), formatVersion)));
 }
 
 class FirmwareUpdateServiceTest : public HeadsetTest {
@@ -96,7 +96,8 @@ TEST_F(FirmwareUpdateServiceTest, GivesUpAfterTwentyReadsOfAnotherVersion) {
     config.returnOldVersion = true;
     const auto error = installFails<Workflow>(config, imageFor(0x3350, k1_3build12), "1.3");
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->description(), "Firmware version verification failed. Expected 1.3, current 1.2");
+    EXPECT_EQ(error->description(),
+              "Firmware version verification failed. Expected 1.3, current 1.2");
     EXPECT_EQ(readsAfterInstall(), 20);
     std::vector<std::chrono::milliseconds> expected{3000ms};
     expected.insert(expected.end(), 19, 1000ms);
@@ -107,15 +108,16 @@ TEST_F(FirmwareUpdateServiceTest, TheLastFailedReadIsTheError) {
     clock_.setSleepObserver([this](auto, auto) {
         if (clock_.sleeps().size() == 1) headset().unplug();
     });
-    const auto error =
-        installFails<UpdaterRecognitionError>(headsetFor(0x3350), imageFor(0x3350, k1_3build12), "1.3");
+    const auto error = installFails<UpdaterRecognitionError>(headsetFor(0x3350),
+                                                             imageFor(0x3350, k1_3build12), "1.3");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description(), "Device not found");
     EXPECT_EQ(waits().size(), 20u);
 }
 
 TEST_F(FirmwareUpdateServiceTest, ABlankExpectedVersionFailsWithoutAnyRead) {
-    const auto error = installFails<Workflow>(headsetFor(0x3350), imageFor(0x3350, k1_3build12), " \n");
+    const auto error =
+        installFails<Workflow>(headsetFor(0x3350), imageFor(0x3350, k1_3build12), " \n");
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, Workflow::versionVerificationFailed("", ""));
     EXPECT_EQ(headset().currentVersion(), k1_3build12);  // installed all the same
@@ -127,8 +129,8 @@ TEST_F(FirmwareUpdateServiceTest, CancellingDuringTheRestartWaitMakesNoRead) {
     clock_.setSleepObserver([this](auto, auto) { stop_.request_stop(); });
     plug(headsetFor(0x3350));
     try {
-        async_test::run(service_.installAndVerify(0x3350, imageFor(0x3350, k1_3build12), "1.3",
-                                                  {}, stop_.get_token()));
+        async_test::run(service_.installAndVerify(0x3350, imageFor(0x3350, k1_3build12), "1.3", {},
+                                                  stop_.get_token()));
         ADD_FAILURE() << "not cancelled";
     } catch (const CancellationError&) {
     }
