@@ -22,9 +22,11 @@ class FirmwarePayload {
     using Case = std::variant<Memory, File>;
 
     static FirmwarePayload memory(QByteArray bytes) {
-        return FirmwarePayload(Memory{std::move(bytes)});
+        return FirmwarePayload(Case(std::in_place_type<Memory>, std::move(bytes)));
     }
-    static FirmwarePayload file(QUrl url) { return FirmwarePayload(File{std::move(url)}); }
+    static FirmwarePayload file(QUrl url) {
+        return FirmwarePayload(Case(std::in_place_type<File>, std::move(url)));
+    }
 
     const Case& value() const noexcept { return value_; }
     bool operator==(const FirmwarePayload&) const = default;
