@@ -1,6 +1,12 @@
-// halvik-updater-cli: the updater's command-line face over the device link, for service
-// staff and scripts. With --simulate it talks to a virtual headset instead of USB.
+// halvik-updater-cli: the updater's command-line face, for service staff and scripts. Device
+// work goes through the device services, as in the application. With --simulate it talks to
+// a virtual headset instead of USB.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -8,17 +14,25 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "cancellation.h"
+#include "cli_interrupt.h"
 #include "device_commands.h"
 #include "device_console.h"
 #include "device_registry.h"
+#include "firmware_update_service.h"
+#include "firmware_version_utils.h"
 #include "hid_transport.h"
 #include "image_container.h"
+#include "service_clock.h"
 #include "simulated_bus.h"
+#include "updater_error.h"
+#include "usb_manager.h"
 #include "virtual_clock.h"
 #include "virtual_headset.h"
 #include "virtual_headset_options.h"
@@ -28,7 +42,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr size_t kTextSize = 256;
+constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
 constexpr size_t kMaxListed = 16;
 
 void print_usage(FILE* out) {
@@ -37,15 +51,19 @@ void print_usage(FILE* out) {
                  "\n"
                  "Commands:\n"
                  "  devices            list the connected headsets\n"
-                 "  info               describe the connected headset\n"
+                 "  info               recognise the connected headset\n"
                  "  image FILE         check a firmware image and name its product\n"
-                 "  flash FILE         install a firmware image on the connected headset\n"
+                 "  flash FILE [--expect-version V]\n"
+                 "                     install a firmware image on the connected headset; with\n"
+                 "                     --expect-version, then read the version back until it is V\n"
                  "  set-language ID    switch the headset's voice-prompt language\n"
                  "\n"
                  "Options:\n"
                  "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
                  "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
                  "  -h, --help         show this help\n"
+                 "\n"
+                 "Ctrl-C lets a running device call finish, then exits with status 130.\n"
                  "\n"
                  "Virtual headset knobs (comma-separated after the product ID):\n%s",
                  virtualHeadsetOptionsHelp().c_str());
@@ -62,20 +80,14 @@ void end_progress_line() {
     if (!device_console_at_line_start()) std::printf("\n");
 }
 
-int report_failure(int32_t status) {
+int report_status(int32_t status) {
     end_progress_line();
     std::printf("Error %" PRId32 ": %s\n", status, device_error_text(status));
     return kExitFailed;
 }
 
-// The product ID of the connected headset, or nullopt after saying there is none.
-std::optional<uint16_t> connected_product() {
-    uint16_t product = 0;
-    if (device_find_product_id(&product) != DEVICE_OK) {
-        std::printf("No headset connected.\n");
-        return std::nullopt;
-    }
-    return product;
+void print_line(const char* label, const QString& value) {
+    std::printf("%-17s %s\n", label, value.toUtf8().constData());
 }
 
 const char* registry_model_name(uint16_t product) {
@@ -97,48 +109,11 @@ int run_devices() {
     return kExitOk;
 }
 
-int run_info() {
-    const auto product = connected_product();
-    if (!product) return kExitFailed;
-    char model[kTextSize];
-    char base[kTextSize];
-    int32_t profile = 0;
-    std::printf("Product ID:       0x%04X\n", *product);
-    const int32_t info =
-        device_get_product_info(*product, model, sizeof model, base, sizeof base, &profile);
-    if (info != DEVICE_OK) return report_failure(info);
-    std::printf("Model name:       %s\n", model);
-    std::printf("Base model name:  %s\n", base[0] ? base : "-");
-    std::printf("Language profile: %s\n",
-                profile == DEVICE_LANGUAGE_PROFILE_PARLANE ? "parLane" : "none");
-    char text[kTextSize];
-    const int32_t name = device_get_model_name(*product, text, sizeof text);
-    std::printf("Device name:      %s\n", name == DEVICE_OK ? text : "-");
-    const int32_t version = device_get_firmware_version(*product, text, sizeof text);
-    if (version != DEVICE_OK) return report_failure(version);
-    std::printf("Firmware version: %s\n", text);
-    return kExitOk;
-}
-
 int run_image(const char* path) {
     const firmware_source source{path, nullptr, 0};
     const int32_t result = image_get_product_id(&source);
-    if (result < 0) return report_failure(result);
+    if (result < 0) return report_status(result);
     std::printf("0x%04X\n", static_cast<unsigned>(result));
-    return kExitOk;
-}
-
-int run_flash(const char* path) {
-    const auto product = connected_product();
-    if (!product) return kExitFailed;
-    const firmware_source source{path, nullptr, 0};
-    const int32_t status = device_update_firmware(*product, &source, nullptr, nullptr);
-    if (status != DEVICE_OK) return report_failure(status);
-    end_progress_line();
-    char version[kTextSize];
-    if (device_get_firmware_version(*product, version, sizeof version) == DEVICE_OK) {
-        std::printf("Firmware version now: %s\n", version);
-    }
     return kExitOk;
 }
 
@@ -150,20 +125,79 @@ std::optional<uint16_t> parse_language(const char* text) {
     return static_cast<uint16_t>(value);
 }
 
-int run_set_language(uint16_t language) {
-    const auto product = connected_product();
-    if (!product) return kExitFailed;
-    const int32_t status = device_set_language(*product, language);
-    if (status != DEVICE_OK) return report_failure(status);
-    std::printf("Language %u sent to the headset.\n", language);
-    return kExitOk;
-}
-
 struct Invocation {
     std::optional<std::string> simulate;
     bool virtual_time = false;
+    std::optional<std::string> expect_version;
     std::vector<std::string> words;  // command and its arguments
 };
+
+// The device commands, run on the main thread's event loop.
+class DeviceCommands {
+  public:
+    DeviceCommands(ServiceClock& clock, std::stop_token stop)
+        : installer_(UsbManager{}, clock), stop_(std::move(stop)) {}
+
+    QCoro::Task<int> info() {
+        const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
+        print_line("Product ID:", QString::asprintf("0x%04X", device.productId));
+        print_line("Device name:", device.deviceName);
+        print_line("Display name:", device.displayName);
+        print_line("Language profile:", device.languageProfile == DeviceLanguageProfile::parLane
+                                            ? QStringLiteral("parLane")
+                                            : QStringLiteral("none"));
+        print_line("Firmware version:", device.currentVersion);
+        co_return kExitOk;
+    }
+
+    QCoro::Task<int> flash(const std::string& path, std::optional<std::string> expected) {
+        const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
+        const QUrl image =
+            QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+        const ButtonPromptHandler noPrompt;  // none of the registered products prompts
+        co_await installer_.install(device.productId, FirmwarePayload::file(image), noPrompt,
+                                    stop_);
+        end_progress_line();
+        if (!expected) {
+            const QString now = co_await usb_.readInstalledVersion(device.productId, stop_);
+            print_line("Firmware version now:", now);
+            co_return kExitOk;
+        }
+        std::printf("Waiting for the headset to restart, then reading its version...\n");
+        std::fflush(stdout);
+        const QString version = QString::fromStdString(*expected);
+        co_await installer_.verifyInstalledVersion(device.productId, version, stop_);
+        print_line("Firmware version verified:", FirmwareVersionUtils::normalizedVersion(version));
+        co_return kExitOk;
+    }
+
+    QCoro::Task<int> setLanguage(uint16_t language) {
+        const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
+        co_await usb_.setLanguage(device.productId, language, stop_);
+        std::printf("Language %u sent to the headset.\n", language);
+        co_return kExitOk;
+    }
+
+  private:
+    UsbManager usb_;
+    FirmwareUpdateService installer_;
+    std::stop_token stop_;
+};
+
+// Runs a device command to its end and turns its errors into the tool's last line.
+QCoro::Task<int> run_device_command(QCoro::Task<int> command) {
+    try {
+        co_return co_await command;
+    } catch (const UpdaterError& error) {
+        end_progress_line();
+        std::printf("Error: %s\n", error.what());
+    } catch (const CancellationError&) {
+        end_progress_line();
+        std::printf("Cancelled.\n");
+        co_return kExitInterrupted;
+    }
+    co_return kExitFailed;
+}
 
 std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
     Invocation inv;
@@ -178,6 +212,9 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
             inv.simulate = argv[++i];
         } else if (arg.starts_with("--simulate=")) {
             inv.simulate = std::string(arg.substr(std::strlen("--simulate=")));
+        } else if (arg == "--expect-version") {
+            if (i + 1 >= argc) return usage_error("--expect-version needs a version");
+            inv.expect_version = argv[++i];
         } else if (arg == "--virtual-time") {
             inv.virtual_time = true;
         } else if (arg.starts_with("-") && arg.size() > 1) {
@@ -188,33 +225,40 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
     }
     if (inv.words.empty()) return usage_error("no command given");
     if (inv.virtual_time && !inv.simulate) return usage_error("--virtual-time needs --simulate");
+    if (inv.expect_version && inv.words[0] != "flash") {
+        return usage_error("--expect-version goes with 'flash'");
+    }
     return inv;
 }
 
-int dispatch(const std::vector<std::string>& words) {
+// The exit code, or the device command to run on the event loop.
+std::variant<int, QCoro::Task<int>> dispatch(const Invocation& inv, DeviceCommands& device) {
+    const std::vector<std::string>& words = inv.words;
     const std::string& command = words[0];
     const size_t args = words.size() - 1;
-    const auto arity = [&](size_t wanted) {
-        return args == wanted ? 0
-                              : usage_error("'" + command + "' takes " + std::to_string(wanted) +
-                                            " argument(s)");
-    };
-    if (command == "devices") return arity(0) ? kExitUsage : run_devices();
-    if (command == "info") return arity(0) ? kExitUsage : run_info();
-    if (command == "image") return arity(1) ? kExitUsage : run_image(words[1].c_str());
-    if (command == "flash") return arity(1) ? kExitUsage : run_flash(words[1].c_str());
-    if (command == "set-language") {
-        if (arity(1)) return kExitUsage;
-        const auto language = parse_language(words[1].c_str());
-        if (!language) return usage_error("bad language ID '" + words[1] + "'");
-        return run_set_language(*language);
+    if (command != "devices" && command != "info" && command != "image" && command != "flash" &&
+        command != "set-language") {
+        return usage_error("unknown command '" + command + "'");
     }
-    return usage_error("unknown command '" + command + "'");
+    const size_t wanted = (command == "devices" || command == "info") ? 0 : 1;
+    if (args != wanted) {
+        return usage_error("'" + command + "' takes " + std::to_string(wanted) + " argument(s)");
+    }
+    if (command == "devices") return run_devices();
+    if (command == "image") return run_image(words[1].c_str());
+    if (command == "info") return run_device_command(device.info());
+    if (command == "flash") {
+        return run_device_command(device.flash(words[1], inv.expect_version));
+    }
+    const auto language = parse_language(words[1].c_str());
+    if (!language) return usage_error("bad language ID '" + words[1] + "'");
+    return run_device_command(device.setLanguage(*language));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     const auto parsed = parse_arguments(argc, argv);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     const Invocation& inv = std::get<Invocation>(parsed);
@@ -222,14 +266,38 @@ int main(int argc, char** argv) {
     std::unique_ptr<SimulatedBus> bus;
     std::unique_ptr<VirtualHeadset> headset;
     std::unique_ptr<VirtualClock> clock;
+    std::unique_ptr<SteppingClock> serviceClock;
     if (inv.simulate) {
         auto config = parseVirtualHeadsetOptions(*inv.simulate);
         if (const auto* error = std::get_if<VirtualHeadsetOptionsError>(&config)) {
             return usage_error("--simulate: " + error->message);
         }
         bus = std::make_unique<SimulatedBus>();
-        if (inv.virtual_time) clock = std::make_unique<VirtualClock>();
+        if (inv.virtual_time) {
+            clock = std::make_unique<VirtualClock>();
+            serviceClock = std::make_unique<SteppingClock>();
+        }
         headset = std::make_unique<VirtualHeadset>(std::get<VirtualHeadsetConfig>(config));
     }
-    return dispatch(inv.words);
+
+    std::stop_source stop;
+    const CliInterrupt interrupt([&stop] {
+        if (!stop.stop_requested()) {
+            std::fprintf(stderr, "\nInterrupted: letting the running device call finish...\n");
+        }
+        stop.request_stop();
+    });
+    DeviceCommands device(serviceClock ? *serviceClock : systemServiceClock(), stop.get_token());
+    auto work = dispatch(inv, device);
+    if (const int* code = std::get_if<int>(&work)) return *code;
+
+    int exitCode = kExitFailed;
+    QTimer::singleShot(0, [&] {
+        QCoro::connect(std::move(std::get<QCoro::Task<int>>(work)), &app, [&](int code) {
+            exitCode = code;
+            QCoreApplication::quit();
+        });
+    });
+    app.exec();
+    return exitCode;
 }

@@ -38,8 +38,8 @@ QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload
                                              std::stop_token stop) const {
     // Digesting a large image takes a while, so it runs off the main thread; it touches no
     // device and so bypasses the device coordinator.
-    const int32_t imageProduct =
-        co_await runOnWorker([payload] { return DeviceBridge::readImageProductId(payload); });
+    auto check = [payload] { return DeviceBridge::readImageProductId(payload); };
+    const int32_t imageProduct = co_await runOnWorker(std::move(check));
     const bool formatOneAccepted =
         imageProduct == DEVICE_ERR_FILE_VERSION_1 && toleratesFormatOne(productId);
     if (imageProduct < 0 && !formatOneAccepted) {

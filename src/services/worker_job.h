@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -18,20 +17,18 @@ namespace worker_job_detail {
 
 void startOnPool(std::function<void()> runnable);
 
-// Qt's queues synchronise the hand-over between the threads, but outside what the thread
-// sanitizer can see; `finished` makes the order explicit.
+// Written by the worker, read on the main thread after the resumption that
+// postToMainThread hands over (which orders the two).
 template <typename T>
 struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
-    std::atomic<bool> finished{false};
 };
 template <>
 struct Outcome<void> {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
-    std::atomic<bool> finished{false};
 };
 
 template <typename T, typename F>
@@ -52,12 +49,10 @@ class Awaiter {
             } catch (...) {
                 outcome->error = std::current_exception();
             }
-            outcome->finished.store(true, std::memory_order_release);
             postToMainThread([outcome] { outcome->waiter.resume(); });
         });
     }
     T await_resume() {
-        [[maybe_unused]] const bool finished = outcome_->finished.load(std::memory_order_acquire);
         if (outcome_->error) std::rethrow_exception(outcome_->error);
         if constexpr (!std::is_void_v<T>) return std::move(*outcome_->value);
     }
@@ -70,6 +65,9 @@ class Awaiter {
 }  // namespace worker_job_detail
 
 // Runs `job` on a worker thread; co_await the result from a coroutine on the main thread.
+//
+// Name the job before the co_await: GCC 12 destroys a lambda or aggregate temporary that is
+// created inside a co_await expression twice, which releases its captures under the job.
 template <typename F>
 auto runOnWorker(F job) {
     return worker_job_detail::Awaiter<std::invoke_result_t<F&>, F>(std::move(job));

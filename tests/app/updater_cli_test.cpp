@@ -2,7 +2,11 @@
 // virtual headset in virtual time.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +34,45 @@ ToolRun run(const std::string& command) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.append(buffer, n);
     const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Runs the tool with `args`, sends SIGINT once `marker` has appeared in its output, and
+// collects the rest. Real time: the interruption has to land mid-installation.
+ToolRun run_interrupted(const std::vector<std::string>& args, const std::string& marker) {
+    int out[2];
+    if (pipe(out) != 0) return {-1, ""};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv{const_cast<char*>(HALVIK_CLI_PATH)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, HALVIK_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) return {-1, ""};
+    std::string output;
+    bool interrupted = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd fd{out[0], POLLIN, 0};
+        if (poll(&fd, 1, 20000) <= 0) break;  // a hang fails the test below
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        output.append(buffer, static_cast<size_t>(n));
+        if (!interrupted && output.find(marker) != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
@@ -69,17 +112,13 @@ TEST_F(UpdaterCliTest, DescribesTheHeadset) {
     EXPECT_EQ(info.exit_code, 0);
     EXPECT_EQ(info.output,
               "Product ID:       0x3360\n"
-              "Model name:       VX-F\n"
-              "Base model name:  VX-B\n"
-              "Language profile: none\n"
               "Device name:      VX-F\n"
+              "Display name:     VX-B\n"
+              "Language profile: none\n"
               "Firmware version: v1.2.9build5\n");
-    // The legacy family cannot report its model name.
-    EXPECT_NE(run(cli("--simulate 0x5410 info")).output.find("Device name:      -\n"),
-              std::string::npos);
     const ToolRun unknown = run(cli("--simulate 0x1A2B info"));
     EXPECT_EQ(unknown.exit_code, 1);
-    EXPECT_EQ(unknown.output, "Product ID:       0x1A2B\nError -21: Unknown device\n");
+    EXPECT_EQ(unknown.output, "Error: Unsupported device: 0x1A2B\n");
 }
 
 TEST_F(UpdaterCliTest, ChecksImages) {
@@ -104,20 +143,37 @@ TEST_F(UpdaterCliTest, FlashPrintsTheInstallationAndTheNewVersion) {
               "Firmware version now: v1.1.0build4\n");
 }
 
-TEST_F(UpdaterCliTest, FlashFailuresEndWithTheStatus) {
+TEST_F(UpdaterCliTest, FlashVerifiesTheExpectedVersion) {
+    const ToolRun flash = run(cli("--simulate 0x3350,version=1.0.0build1 --virtual-time flash " +
+                                  image("vx-e.img") + " --expect-version v1.1.0build9"));
+    EXPECT_EQ(flash.exit_code, 0);
+    EXPECT_TRUE(
+        flash.output.ends_with("  Applying firmware...done\n"
+                               "Waiting for the headset to restart, then reading its "
+                               "version...\n"
+                               "Firmware version verified: 1.1.0\n"))
+        << flash.output;
+}
+
+TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
     struct Case {
         std::string args;
         std::string last_line;
     };
     const Case cases[] = {
         {"--simulate 0x3360 --virtual-time flash " + image("vx-e.img"),
-         "Error -13: Product mismatch\n"},
+         "Error: Firmware product mismatch. Device: 0x3360, Image: 0x3350\n"},
+        {"--simulate 0x3350 --virtual-time flash " + image("v1.img"),
+         "Error: Firmware image verification failed: File version 1\n"},
         {"--simulate 0x3350,result=0 --virtual-time flash " + image("vx-e.img"),
-         "result [0]\nError -15: Update failure\n"},
+         "result [0]\nError: Device update failed (-15): Update failure\n"},
         {"--simulate 0x3350,never-return --virtual-time flash " + image("vx-e.img"),
-         "...\nError -1: Device not found\n"},
+         "...\nError: Device update failed (-1): Device not found\n"},
         {"--simulate 0x5410,reject=0x08 --virtual-time flash " + image("v1.img"),
-         "  Applying firmware...\nError -2: Unsupported command\n"},
+         "  Applying firmware...\nError: Device update failed (-2): Unsupported command\n"},
+        {"--simulate 0x3350 --virtual-time flash " + image("vx-e.img") + " --expect-version 1.3",
+         "reading its version...\n"
+         "Error: Firmware version verification failed. Expected 1.3, current 1.1.0\n"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(cli(c.args));
@@ -126,11 +182,24 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheStatus) {
     }
 }
 
+TEST_F(UpdaterCliTest, CtrlCLetsTheInstallationFinishThenReportsTheCancellation) {
+    const ToolRun flash = run_interrupted({"--simulate", "0x3350,latency=30ms,restart=300ms",
+                                           "flash", image("vx-e.img"), "--expect-version", "1.1.0"},
+                                          "Preparing for download");
+    EXPECT_EQ(flash.exit_code, 130);
+    EXPECT_NE(flash.output.find("Interrupted: letting the running device call finish..."),
+              std::string::npos);
+    // The installation ran to its end; the version check after it was not started.
+    EXPECT_NE(flash.output.find("  Applying firmware...done\n"), std::string::npos);
+    EXPECT_TRUE(flash.output.ends_with("Cancelled.\n")) << flash.output;
+    EXPECT_EQ(flash.output.find("Waiting for the headset"), std::string::npos);
+}
+
 TEST_F(UpdaterCliTest, SetsTheLanguage) {
     EXPECT_EQ(run(cli("--simulate 0x3350 --virtual-time set-language 3")).output,
               "Language 3 sent to the headset.\n");
     EXPECT_EQ(run(cli("--simulate 0x5410 set-language 3")).output,
-              "Error -2: Unsupported command\n");
+              "Error: Unsupported device: 0x5410\n");
 }
 
 TEST_F(UpdaterCliTest, UsageErrorsExitWith2) {
@@ -143,6 +212,8 @@ TEST_F(UpdaterCliTest, UsageErrorsExitWith2) {
         "--simulate",
         "--simulate 0x3350,warp=9 info",
         "--virtual-time info",
+        "info --expect-version 1.0",
+        "flash x.img --expect-version",
     };
     for (const char* args : bad) {
         const ToolRun r = run(cli(args));
