@@ -1,0 +1,75 @@
+#include "usb_manager.h"
+
+#include <QtGlobal>
+#include <utility>
+
+#include "cancellation.h"
+#include "device_bridge.h"
+#include "device_commands.h"
+#include "device_io_coordinator.h"
+#include "main_thread.h"
+
+// Each job owns copies of its arguments: it runs on a worker thread, and the coordinator
+// keeps it until the device call has ended, also for a caller that was cancelled meanwhile.
+//
+// The jobs are named before they are handed to the coordinator: GCC 12 destroys a closure
+// that is materialised as a call argument inside a co_await expression twice, which frees
+// the captured payload under the running job.
+
+QCoro::Task<DetectedDevice> UsbManager::readConnectedDevice(std::stop_token stop) const {
+    Q_ASSERT(onMainThread());
+    throwIfCancelled(stop);
+    auto job = [](std::stop_token token) {
+        throwIfCancelled(token);
+        return DeviceBridge::detectConnectedDevice();
+    };
+    co_return co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
+}
+
+QCoro::Task<QString> UsbManager::readInstalledVersion(uint16_t productId,
+                                                      std::stop_token stop) const {
+    Q_ASSERT(onMainThread());
+    throwIfCancelled(stop);
+    auto job = [productId](std::stop_token token) {
+        throwIfCancelled(token);
+        return DeviceBridge::readFirmwareVersion(productId);
+    };
+    co_return co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
+}
+
+QCoro::Task<uint16_t> UsbManager::readLanguage(uint16_t productId, std::stop_token stop) const {
+    Q_ASSERT(onMainThread());
+    throwIfCancelled(stop);
+    auto job = [productId](std::stop_token token) -> uint16_t {
+        throwIfCancelled(token);
+        uint16_t language = 0;
+        const int32_t status = device_get_language(productId, &language);
+        if (status != DEVICE_OK) throw DeviceBridge::recognitionError(status, productId);
+        return language;
+    };
+    co_return co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
+}
+
+QCoro::Task<> UsbManager::setLanguage(uint16_t productId, uint16_t languageId,
+                                      std::stop_token stop) const {
+    Q_ASSERT(onMainThread());
+    throwIfCancelled(stop);
+    auto job = [productId, languageId](std::stop_token token) {
+        throwIfCancelled(token);
+        const int32_t status = device_set_language(productId, languageId);
+        if (status != DEVICE_OK) throw DeviceBridge::recognitionError(status, productId);
+    };
+    co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
+}
+
+QCoro::Task<> UsbManager::updateFirmware(uint16_t productId, FirmwarePayload payload,
+                                         ButtonPromptHandler handler, std::stop_token stop) const {
+    Q_ASSERT(onMainThread());
+    throwIfCancelled(stop);
+    auto job = [productId, payload = std::move(payload),
+                handler = std::move(handler)](std::stop_token token) {
+        throwIfCancelled(token);
+        DeviceBridge::installFirmware(productId, payload, handler);
+    };
+    co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
+}
