@@ -340,9 +340,9 @@ int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t ti
         const int64_t remaining =
             static_cast<int64_t>(timeout_ms) - static_cast<int64_t>(device_elapsed_ms(start));
         if (timeout_ms == 0 || remaining <= 0) return DEVICE_ERR_READ;
-        if (!device_wait_ms(device->reply_ready, guard, static_cast<uint32_t>(remaining))) {
-            return device->status != 0 ? device->status : DEVICE_ERR_READ;
-        }
+        // No early return on a timed-out wait: a reply that landed as the wait ran out (its
+        // notification lost in the race) is still taken by the next turn.
+        device_wait_ms(device->reply_ready, guard, static_cast<uint32_t>(remaining));
     }
 }
 
