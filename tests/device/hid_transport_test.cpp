@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_clock.h"
 #include "device_console.h"
 #include "device_status.h"
 #include "hid_sim.h"
@@ -545,6 +548,39 @@ TEST(TransportCloseTest, LateCancellationKeepsTheContextUntilItCompletes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(hid_live_device_count(), 0);
+}
+
+// A clock whose every timed wait lets the reply arrive, then reports a timeout: the race of a
+// reply landing just as the wait runs out, with its notification lost.
+struct LateNotificationClock {
+    std::atomic<uint32_t> now{0};
+    device_clock_ops ops{
+        [](void* c) { return static_cast<LateNotificationClock*>(c)->now.load(); },
+        [](void*, uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+        [](void* c, std::condition_variable&, std::unique_lock<std::mutex>& lock, uint32_t ms) {
+            lock.unlock();
+            wait_until_delivered();
+            lock.lock();
+            static_cast<LateNotificationClock*>(c)->now += ms;
+            return false;
+        },
+        this};
+};
+
+TEST(TransportRaceTest, AReplyLandingAsTheWaitRunsOutIsTaken) {
+    SimulatedBus bus;
+    ScriptedDevice device;
+    device.then({{reply(0x0B, 0), /*delay_ms=*/30}});
+    hid_device* dev = hid_open(kHeadset);
+    ASSERT_NE(dev, nullptr);
+    LateNotificationClock clock;
+    device_clock_install(&clock.ops);
+    ASSERT_EQ(hid_send(dev, request(0x0B).data()), DEVICE_OK);
+    uint8_t buf[HID_REPLY_SIZE];
+    EXPECT_EQ(hid_receive(dev, buf, sizeof buf, 1000), DEVICE_OK);
+    EXPECT_EQ(buf[1], 0x0B);
+    device_clock_install(nullptr);
+    EXPECT_TRUE(hid_close(dev));
 }
 
 }  // namespace
