@@ -28,8 +28,7 @@ class DeviceIOCoordinator {
     // the coroutine ends only after the job has ended, and the device stays reserved until
     // then. A caller cancelled meanwhile gets CancellationError and the value is dropped.
     template <typename F>
-    auto run(F job, std::stop_token stop)
-        -> QCoro::Task<std::invoke_result_t<F&, std::stop_token>>;
+    auto run(F job, std::stop_token stop) -> QCoro::Task<std::invoke_result_t<F&, std::stop_token>>;
 
     bool isRunning() const noexcept { return running_.load(); }
 

@@ -1,26 +1,46 @@
 #include "worker_job.h"
 
 #include <QThreadPool>
-#include <atomic>
-#include <memory>
+#include <deque>
+#include <mutex>
 
 namespace worker_job_detail {
 
+namespace {
+
+// The jobs travel through this queue, not through the pool's: the pool's locks are invisible
+// to the thread sanitizer, this mutex is not. Each start() carries a capture-less runnable
+// that takes exactly one job.
+struct PoolQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;  // guarded by mutex
+};
+
+PoolQueue& poolQueue() {
+    static PoolQueue queue;
+    return queue;
+}
+
+void runOneJob() {
+    PoolQueue& queue = poolQueue();
+    std::function<void()> job;
+    {
+        const std::lock_guard lock(queue.mutex);
+        job = std::move(queue.jobs.front());
+        queue.jobs.pop_front();
+    }
+    job();
+}
+
+}  // namespace
+
 void startOnPool(std::function<void()> runnable) {
-    // The release/acquire pair publishes the job's captures to the worker in a way the
-    // thread sanitizer sees (the pool's own queue is not instrumented).
-    struct Handover {
-        std::function<void()> runnable;
-        std::atomic<bool> published{false};
-    };
-    auto handover = std::make_shared<Handover>();
-    handover->runnable = std::move(runnable);
-    handover->published.store(true, std::memory_order_release);
-    QThreadPool::globalInstance()->start([handover] {
-        [[maybe_unused]] const bool published = handover->published.load(std::memory_order_acquire);
-        auto job = std::move(handover->runnable);
-        job();
-    });
+    PoolQueue& queue = poolQueue();
+    {
+        const std::lock_guard lock(queue.mutex);
+        queue.jobs.push_back(std::move(runnable));
+    }
+    QThreadPool::globalInstance()->start([] { runOneJob(); });
 }
 
 }  // namespace worker_job_detail

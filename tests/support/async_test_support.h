@@ -53,8 +53,7 @@ inline void spinUntil(const std::function<bool()>& done,
             std::fprintf(stderr, "watchdog: the event loop did not finish the task in time\n");
             std::abort();
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
 }
 
@@ -75,7 +74,9 @@ class Pending {
     explicit Pending(QCoro::Task<T> task) : wrapper_(complete(std::move(task), completion_)) {}
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
-    ~Pending() { spinUntil([this] { return completion_.done; }); }
+    ~Pending() {
+        spinUntil([this] { return completion_.done; });
+    }
 
     bool done() const { return completion_.done; }
     T get() {
