@@ -19,11 +19,8 @@
 #include "device_io_coordinator.h"
 #include "firmware_update_workflow_error.h"
 #include "main_thread.h"
+#include "qt_printers.h"
 #include "worker_job.h"
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -6,13 +6,9 @@
 #include <string>
 
 #include "firmware_update_workflow_error.h"
+#include "qt_printers.h"
 #include "updater_error.h"
 #include "updater_recognition_error.h"
-
-// Readable failure messages for QString comparisons (found through the argument's namespace).
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "qt_printers.h"
+
 namespace async_test {
 
 inline constexpr std::chrono::seconds kWatchdog{30};
