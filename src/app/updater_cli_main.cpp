@@ -36,6 +36,7 @@
 #include "virtual_clock.h"
 #include "virtual_headset.h"
 #include "virtual_headset_options.h"
+#include "worker_job.h"
 
 namespace {
 
@@ -152,11 +153,10 @@ class DeviceCommands {
 
     QCoro::Task<int> flash(const std::string& path, std::optional<std::string> expected) {
         const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
-        const QUrl image =
-            QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+        FirmwarePayload image = FirmwarePayload::file(
+            QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()));
         const ButtonPromptHandler noPrompt;  // none of the registered products prompts
-        co_await installer_.install(device.productId, FirmwarePayload::file(image), noPrompt,
-                                    stop_);
+        co_await installer_.install(device.productId, std::move(image), noPrompt, stop_);
         end_progress_line();
         if (!expected) {
             const QString now = co_await usb_.readInstalledVersion(device.productId, stop_);
@@ -299,5 +299,6 @@ int main(int argc, char** argv) {
         });
     });
     app.exec();
+    finishWorkerJobs();
     return exitCode;
 }

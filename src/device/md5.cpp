@@ -1,5 +1,6 @@
 #include "md5.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -26,6 +27,10 @@ md5_stream::md5_stream() : ctx_(EVP_MD_CTX_new()) {
 
 md5_stream::~md5_stream() {
     EVP_MD_CTX_free(as_ctx(ctx_));
+    // Digests run on pooled worker threads that may still be ending when the process exits,
+    // after OpenSSL's own exit cleanup has run; their per-thread state (the error queue)
+    // would then never be freed. Release it now; the next call on this thread recreates it.
+    OPENSSL_thread_stop();
 }
 
 void md5_stream::update(const uint8_t* data, size_t size) {

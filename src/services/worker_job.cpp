@@ -44,3 +44,7 @@ void startOnPool(std::function<void()> runnable) {
 }
 
 }  // namespace worker_job_detail
+
+void finishWorkerJobs() {
+    QThreadPool::globalInstance()->waitForDone();
+}

@@ -64,6 +64,11 @@ class Awaiter {
 
 }  // namespace worker_job_detail
 
+// Waits for every worker job to end and lets the pool's threads exit. Call it as the process
+// ends, before static destruction: libraries that keep per-thread state (OpenSSL's error
+// queue) can then still release it for each thread.
+void finishWorkerJobs();
+
 // Runs `job` on a worker thread; co_await the result from a coroutine on the main thread.
 //
 // Name the job before the co_await: GCC 12 destroys a lambda or aggregate temporary that is
