@@ -1,11 +1,8 @@
 #include "firmware_update_workflow_error.h"
 
-namespace {
+#include "overloaded.h"
 
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+namespace {
 
 using E = FirmwareUpdateWorkflowError;
 

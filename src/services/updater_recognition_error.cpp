@@ -2,12 +2,9 @@
 
 #include <QString>
 
-namespace {
+#include "overloaded.h"
 
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+namespace {
 
 using E = UpdaterRecognitionError;
 

@@ -1,0 +1,7 @@
+// A visitor made of several lambdas, one per alternative of a std::variant.
+#pragma once
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
