@@ -1,0 +1,72 @@
+// Fetches one firmware image named by the manifest and hands it over in memory or as the
+// file update_file.img in a private temporary directory.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <stop_token>
+
+#include "downloaded_firmware.h"
+#include "http_client.h"
+
+enum class FirmwareStorageMode { memory, temporaryFile };
+
+// How image bytes are fetched. Errors: NetworkError.
+class FirmwareDownloadTransport {
+  public:
+    virtual ~FirmwareDownloadTransport() = default;
+    virtual QCoro::Task<HttpResponse> fetchData(QUrl url, qint64 bodyLimit,
+                                                std::stop_token stop) const = 0;
+    virtual QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QString directory,
+                                                       std::stop_token stop) const = 0;
+};
+
+// Over HttpClient: fetchData is ephemeral (no cache, no cookies), downloadFile uses the
+// client's ordinary settings.
+class HttpFirmwareTransport final : public FirmwareDownloadTransport {
+  public:
+    explicit HttpFirmwareTransport(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
+    QCoro::Task<HttpResponse> fetchData(QUrl url, qint64 bodyLimit,
+                                        std::stop_token stop) const override;
+    QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QString directory,
+                                               std::stop_token stop) const override;
+
+  private:
+    std::shared_ptr<HttpClient> http_;
+};
+
+// This user's private temporary directory: $XDG_RUNTIME_DIR, else a directory of the user's
+// own with owner-only access (never a fixed name in the shared /tmp).
+QString privateTemporaryDirectory();
+
+class FirmwareDownloadService {
+  public:
+    // The image container's size field is 32 bits wide.
+    static constexpr qint64 kImageSizeLimit = 0xFFFFFFFFLL;
+    static constexpr char kTemporaryFileName[] = "update_file.img";
+
+    FirmwareDownloadService(QUrl baseURL, FirmwareStorageMode storageMode,
+                            std::shared_ptr<const FirmwareDownloadTransport> transport,
+                            QString temporaryDirectory, qint64 sizeLimit = kImageSizeLimit);
+    // As the application builds it: memory mode over `http`, the private temporary directory.
+    static FirmwareDownloadService makeDefault(QUrl baseURL, std::shared_ptr<HttpClient> http);
+
+    // `fileName` as the manifest gives it, resolved against `baseURL` (the manifest result's
+    // downloadBaseURL; the service's own baseURL is not consulted). Errors:
+    // FirmwareUpdateWorkflowError emptyFirmwareFileName, invalidServerResponse,
+    // serverStatusCode, emptyFirmwareData, imageVerificationFailed (over the size limit),
+    // downloadedFileMissing; NetworkError; FileSystemError in temporaryFile mode;
+    // CancellationError when stopped before or while waiting.
+    QCoro::Task<FirmwarePayload> downloadFirmware(QString fileName, QUrl baseURL,
+                                                  std::stop_token stop) const;
+
+    QUrl baseURL;
+    FirmwareStorageMode storageMode;
+    QString temporaryDirectory;
+
+  private:
+    std::shared_ptr<const FirmwareDownloadTransport> transport_;
+    qint64 sizeLimit_;
+};
