@@ -1,12 +1,14 @@
 // halvik-updater-cli: the updater's command-line face, for service staff and scripts. Device
-// work goes through the device services, as in the application. With --simulate it talks to
-// a virtual headset instead of USB.
+// and server work go through the same services as the application. With --simulate it talks
+// to a virtual headset instead of USB; HALVIK_UPDATER_SERVER points it at another firmware
+// server (serve-demo runs one on loopback).
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -21,14 +23,21 @@
 #include <vector>
 
 #include "cancellation.h"
+#include "cli_exit_codes.h"
 #include "cli_interrupt.h"
+#include "demo_server.h"
 #include "device_commands.h"
 #include "device_console.h"
 #include "device_registry.h"
+#include "firmware_commands.h"
+#include "firmware_server.h"
+#include "firmware_update_manager.h"
 #include "firmware_update_service.h"
 #include "firmware_version_utils.h"
 #include "hid_transport.h"
+#include "http_client.h"
 #include "image_container.h"
+#include "loopback_http_server.h"
 #include "service_clock.h"
 #include "simulated_bus.h"
 #include "updater_error.h"
@@ -40,34 +49,43 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // as a shell reports a process ended by SIGINT
 constexpr size_t kMaxListed = 16;
 
 void print_usage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: halvik-updater-cli [--simulate DEVICE] COMMAND [ARGS]\n"
-                 "\n"
-                 "Commands:\n"
-                 "  devices            list the connected headsets\n"
-                 "  info               recognise the connected headset\n"
-                 "  image FILE         check a firmware image and name its product\n"
-                 "  flash FILE [--expect-version V]\n"
-                 "                     install a firmware image on the connected headset; with\n"
-                 "                     --expect-version, then read the version back until it is V\n"
-                 "  set-language ID    switch the headset's voice-prompt language\n"
-                 "\n"
-                 "Options:\n"
-                 "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
-                 "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
-                 "  -h, --help         show this help\n"
-                 "\n"
-                 "Ctrl-C lets a running device call finish, then exits with status 130.\n"
-                 "\n"
-                 "Virtual headset knobs (comma-separated after the product ID):\n%s",
-                 virtualHeadsetOptionsHelp().c_str());
+    std::fprintf(
+        out,
+        "Usage: halvik-updater-cli [--simulate DEVICE] COMMAND [ARGS]\n"
+        "\n"
+        "Commands:\n"
+        "  devices            list the connected headsets\n"
+        "  info               recognise the connected headset\n"
+        "  image FILE         check a firmware image and name its product\n"
+        "  flash FILE [--expect-version V]\n"
+        "                     install a firmware image on the connected headset; with\n"
+        "                     --expect-version, then read the version back until it is V\n"
+        "  set-language ID    switch the headset's voice-prompt language\n"
+        "  check [--json]     ask the firmware server what it offers for the headset\n"
+        "  update [--language NAME]\n"
+        "                     check, download, install and verify the offered firmware\n"
+        "                     (NAME: one of the languages 'check' lists)\n"
+        "  self-update --check\n"
+        "                     ask the server whether a newer updater exists\n"
+        "  serve-demo [--port N]\n"
+        "                     run the demo firmware server on 127.0.0.1\n"
+        "\n"
+        "Options:\n"
+        "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
+        "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
+        "  -h, --help         show this help\n"
+        "\n"
+        "Ctrl-C lets a running device call finish, then exits with status 130.\n"
+        "\n"
+        "Environment:\n"
+        "  HALVIK_UPDATER_SERVER  firmware server to use instead of the built-in one,\n"
+        "                     e.g. https://mirror.example.com (plain http: loopback only)\n"
+        "\n"
+        "Virtual headset knobs (comma-separated after the product ID):\n%s",
+        virtualHeadsetOptionsHelp().c_str());
 }
 
 int usage_error(const std::string& message) {
@@ -118,7 +136,7 @@ int run_image(const char* path) {
     return kExitOk;
 }
 
-std::optional<uint16_t> parse_language(const char* text) {
+std::optional<uint16_t> parse_uint16(const char* text) {
     char* end = nullptr;
     errno = 0;
     const unsigned long value = std::strtoul(text, &end, 0);
@@ -130,6 +148,10 @@ struct Invocation {
     std::optional<std::string> simulate;
     bool virtual_time = false;
     std::optional<std::string> expect_version;
+    bool json = false;
+    bool check_only = false;
+    std::optional<std::string> language;
+    std::optional<quint16> port;
     std::vector<std::string> words;  // command and its arguments
 };
 
@@ -217,6 +239,18 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
             inv.expect_version = argv[++i];
         } else if (arg == "--virtual-time") {
             inv.virtual_time = true;
+        } else if (arg == "--json") {
+            inv.json = true;
+        } else if (arg == "--check") {
+            inv.check_only = true;
+        } else if (arg == "--language") {
+            if (i + 1 >= argc) return usage_error("--language needs a language name");
+            inv.language = argv[++i];
+        } else if (arg == "--port") {
+            if (i + 1 >= argc) return usage_error("--port needs a number");
+            const auto port = parse_uint16(argv[++i]);
+            if (!port) return usage_error(std::string("bad port '") + argv[i] + "'");
+            inv.port = *port;
         } else if (arg.starts_with("-") && arg.size() > 1) {
             return usage_error("unknown option '" + std::string(arg) + "'");
         } else {
@@ -225,32 +259,56 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
     }
     if (inv.words.empty()) return usage_error("no command given");
     if (inv.virtual_time && !inv.simulate) return usage_error("--virtual-time needs --simulate");
-    if (inv.expect_version && inv.words[0] != "flash") {
+    const std::string& command = inv.words[0];
+    if (inv.expect_version && command != "flash") {
         return usage_error("--expect-version goes with 'flash'");
+    }
+    if (inv.json && command != "check") return usage_error("--json goes with 'check'");
+    if (inv.language && command != "update") return usage_error("--language goes with 'update'");
+    if (inv.port && command != "serve-demo") return usage_error("--port goes with 'serve-demo'");
+    if (command == "self-update" && !inv.check_only) {
+        return usage_error("'self-update' takes --check");
+    }
+    if (inv.check_only && command != "self-update") {
+        return usage_error("--check goes with 'self-update'");
     }
     return inv;
 }
 
 // The exit code, or the device command to run on the event loop.
-std::variant<int, QCoro::Task<int>> dispatch(const Invocation& inv, DeviceCommands& device) {
+std::variant<int, QCoro::Task<int>> dispatch(const Invocation& inv, DeviceCommands& device,
+                                             FirmwareCommands& firmware) {
     const std::vector<std::string>& words = inv.words;
     const std::string& command = words[0];
     const size_t args = words.size() - 1;
-    if (command != "devices" && command != "info" && command != "image" && command != "flash" &&
-        command != "set-language") {
+    static const std::vector<std::string> withArgument = {"image", "flash", "set-language"};
+    static const std::vector<std::string> without = {"devices", "info",        "check",
+                                                     "update",  "self-update", "serve-demo"};
+    const bool takesArgument =
+        std::find(withArgument.begin(), withArgument.end(), command) != withArgument.end();
+    if (!takesArgument && std::find(without.begin(), without.end(), command) == without.end()) {
         return usage_error("unknown command '" + command + "'");
     }
-    const size_t wanted = (command == "devices" || command == "info") ? 0 : 1;
+    const size_t wanted = takesArgument ? 1 : 0;
     if (args != wanted) {
         return usage_error("'" + command + "' takes " + std::to_string(wanted) + " argument(s)");
     }
     if (command == "devices") return run_devices();
     if (command == "image") return run_image(words[1].c_str());
     if (command == "info") return run_device_command(device.info());
+    if (command == "check") {
+        if (inv.json) return firmware.check(true);
+        return run_device_command(firmware.check(false));
+    }
+    if (command == "update") {
+        std::optional<QString> language;
+        if (inv.language) language = QString::fromStdString(*inv.language);
+        return run_device_command(firmware.update(language));
+    }
     if (command == "flash") {
         return run_device_command(device.flash(words[1], inv.expect_version));
     }
-    const auto language = parse_language(words[1].c_str());
+    const auto language = parse_uint16(words[1].c_str());
     if (!language) return usage_error("bad language ID '" + words[1] + "'");
     return run_device_command(device.setLanguage(*language));
 }
@@ -262,6 +320,10 @@ int main(int argc, char** argv) {
     const auto parsed = parse_arguments(argc, argv);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     const Invocation& inv = std::get<Invocation>(parsed);
+    if (const auto problem = serverOverrideProblem()) {
+        std::fprintf(stderr, "halvik-updater-cli: %s\n", problem->toUtf8().constData());
+        return kExitUsage;
+    }
 
     std::unique_ptr<SimulatedBus> bus;
     std::unique_ptr<VirtualHeadset> headset;
@@ -287,8 +349,23 @@ int main(int argc, char** argv) {
         }
         stop.request_stop();
     });
-    DeviceCommands device(serviceClock ? *serviceClock : systemServiceClock(), stop.get_token());
-    auto work = dispatch(inv, device);
+    ServiceClock& clockToUse = serviceClock ? *serviceClock : systemServiceClock();
+    DeviceCommands device(clockToUse, stop.get_token());
+    const auto http = std::make_shared<HttpClient>();
+    const FirmwareUpdateManager manager =
+        FirmwareUpdateManager::makeDefault(firmwareServerBaseURL(), http, clockToUse);
+    FirmwareCommands firmware(manager, stop.get_token());
+
+    if (inv.words[0] == "serve-demo") {
+        if (inv.words.size() != 1) return usage_error("'serve-demo' takes no argument");
+        LoopbackHttpServer server;
+        if (!startDemoServer(server, inv.port.value_or(0))) return kExitFailed;
+        const std::stop_callback quit(stop.get_token(), [] { QCoreApplication::quit(); });
+        app.exec();
+        return kExitOk;
+    }
+
+    auto work = dispatch(inv, device, firmware);
     if (const int* code = std::get_if<int>(&work)) return *code;
 
     int exitCode = kExitFailed;

@@ -1,1 +1,188 @@
-// placeholder
+// The order of an update run against the virtual headset and a loopback firmware server:
+// session, manifest when needed, download, installation and verification, the session's
+// release on every way out, and the stage a failure belongs to.
+
+#include "firmware_update_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <stop_token>
+
+#include "async_test_support.h"
+#include "firmware_test_server.h"
+#include "firmware_update_workflow_error.h"
+#include "http_client.h"
+
+namespace {
+
+using Workflow = FirmwareUpdateWorkflowError;
+constexpr sim_firmware_version k1_1build4{1, 1, 2, 0, 4};  // v1.1.0build4
+
+class FirmwareUpdateRunTest : public HeadsetTest {
+  protected:
+    FirmwareUpdateRunTest() {
+        VirtualHeadsetConfig config;  // VX-E, 0x3350, v1.0.0build1
+        config.restartMs = 100;
+        device_ =
+            DetectedDevice{0x3350, "VX-E", "VX-E", DeviceLanguageProfile::none, "v1.0.0build1"};
+        plug(config);
+        server_.serveManifest("VX-E:1.1.0:English:en.img\nVX-E:1.1.0:French:fr.img\n");
+        server_.serveImage("en.img", 0x3350, k1_1build4, 0x31);
+        server_.serveImage("fr.img", 0x3350, k1_1build4, 0x32);
+    }
+    ~FirmwareUpdateRunTest() override {
+        // The session is released on the next turn of the event loop.
+        async_test::spinUntil(
+            [] { return !FirmwareOperationCoordinator::shared().currentSession(); });
+    }
+
+    FirmwareUpdateInfo checkedInfo(const char* file = "en.img") {
+        FirmwareUpdateInfo info;
+        info.isFoundOnServer = true;
+        info.version = "1.1.0";
+        info.fileName = file;
+        info.downloadBaseURL = server_.baseURL();
+        return info;
+    }
+    FirmwareUpdateRunHooks recordingHooks() {
+        FirmwareUpdateRunHooks hooks;
+        hooks.downloadStarted = [this] { events_ << "download"; };
+        hooks.manifestFetched = [this](const FirmwareUpdateInfo& info) {
+            events_ << "manifest " + info.fileName;
+        };
+        hooks.beforeInstall = [this](std::stop_token) -> QCoro::Task<> {
+            events_ << "install";
+            co_return;
+        };
+        return hooks;
+    }
+    std::unique_ptr<FirmwareUpdateRun> makeRun(std::optional<FirmwareUpdateInfo> info) {
+        return std::make_unique<FirmwareUpdateRun>(manager_, device_, std::move(info),
+                                                   ButtonPromptHandler{}, recordingHooks());
+    }
+
+    FirmwareTestServer server_;
+    std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
+    SteppingClock serviceClock_;
+    FirmwareUpdateManager manager_ =
+        FirmwareUpdateManager::makeDefault(server_.baseURL(), http_, serviceClock_);
+    DetectedDevice device_;
+    QStringList events_;
+    std::stop_source stop_;
+};
+
+TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
+    auto run = makeRun(checkedInfo("fr.img"));
+    const FirmwareUpdateInfo installed = async_test::run(run->run(stop_.get_token()));
+
+    EXPECT_EQ(installed.fileName, "fr.img");
+    EXPECT_EQ(headset().currentVersion(), k1_1build4);
+    EXPECT_EQ(headset().receivedSection(0).size(), test_firmware(1500, k1_1build4).size());
+    EXPECT_EQ(events_, (QStringList{"download", "install"}));
+    EXPECT_EQ(server_.targets(), QList<QByteArray>{"/halvikbluetoothmanager/fr.img"});
+    ASSERT_TRUE(run->downloaded());
+    EXPECT_EQ(run->downloaded()->productId, 0x3350);
+    EXPECT_EQ(run->downloaded()->fileName, "fr.img");
+    EXPECT_EQ(run->downloaded()->version, "1.1.0");
+    EXPECT_EQ(run->stage(), FirmwareUpdateStage::installation);
+    // Held until the run has ended, then released by a task of its own.
+    EXPECT_TRUE(FirmwareOperationCoordinator::shared().currentSession());
+}
+
+TEST_F(FirmwareUpdateRunTest, WithoutACheckResultTheRunFetchesTheManifestFirst) {
+    auto run = makeRun(std::nullopt);
+    async_test::run(run->run(stop_.get_token()));
+    EXPECT_EQ(events_, (QStringList{"download", "manifest en.img", "install"}));
+    EXPECT_EQ(server_.targets(), (QList<QByteArray>{"/halvikbluetoothmanager/Firmware",
+                                                    "/halvikbluetoothmanager/en.img"}));
+}
+
+TEST_F(FirmwareUpdateRunTest, FailuresKeepTheirErrorAndTellTheirStage) {
+    struct Case {
+        const char* name;
+        std::function<void(FirmwareTestServer&)> breakIt;
+        bool withCheckResult;
+        QString description;
+        FirmwareUpdateStage stage;
+    };
+    const Case cases[] = {
+        {"manifest fetch", [](FirmwareTestServer& s) { s.serve("Firmware", "", 503); }, false,
+         "Server error: 503", FirmwareUpdateStage::manifestFetch},
+        {"download", [](FirmwareTestServer& s) { s.serve("en.img", "", 404); }, true,
+         "Server error: 404", FirmwareUpdateStage::download},
+        {"empty image", [](FirmwareTestServer& s) { s.serve("en.img", ""); }, true,
+         "Downloaded firmware data is empty", FirmwareUpdateStage::download},
+        {"installation", [](FirmwareTestServer& s) { s.serveImage("en.img", 0x5410, k1_1build4); },
+         true, "Firmware product mismatch. Device: 0x3350, Image: 0x5410",
+         FirmwareUpdateStage::installation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareTestServer server;
+        server.serveManifest("VX-E:1.1.0:en.img\n");
+        server.serveImage("en.img", 0x3350, k1_1build4);
+        c.breakIt(server);
+        FirmwareUpdateManager manager =
+            FirmwareUpdateManager::makeDefault(server.baseURL(), http_, serviceClock_);
+        std::optional<FirmwareUpdateInfo> info;
+        if (c.withCheckResult) {
+            info = checkedInfo();
+            info->downloadBaseURL = server.baseURL();
+        }
+        FirmwareUpdateRun run(manager, device_, info, {});
+        const auto error = async_test::failure<Workflow>(run.run(stop_.get_token()));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description(), c.description);
+        EXPECT_EQ(run.stage(), c.stage);
+        async_test::spinUntil(
+            [] { return !FirmwareOperationCoordinator::shared().currentSession(); });
+    }
+    EXPECT_EQ(headset().currentVersion(), (sim_firmware_version{1, 0, 2, 0, 1}));
+}
+
+TEST_F(FirmwareUpdateRunTest, ASecondRunIsRefusedBeforeAnyDownload) {
+    const QUuid held = async_test::run(FirmwareOperationCoordinator::shared().beginSession({}));
+    auto run = makeRun(checkedInfo());
+    const auto error = async_test::failure<Workflow>(run->run(stop_.get_token()));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is<Workflow::OperationInProgress>());
+    EXPECT_EQ(run->stage(), FirmwareUpdateStage::download);
+    EXPECT_TRUE(events_.isEmpty());
+    EXPECT_TRUE(server_.targets().isEmpty());
+    // The refused run never ends someone else's session.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FirmwareOperationCoordinator::shared().currentSession(), held);
+    async_test::run(FirmwareOperationCoordinator::shared().endSession(held));
+}
+
+TEST_F(FirmwareUpdateRunTest, StoppingDuringTheDownloadEndsTheRunBeforeTheHeadsetIsTouched) {
+    server_.hold("en.img");
+    auto run = makeRun(checkedInfo());
+    async_test::Pending<FirmwareUpdateInfo> pending(run->run(stop_.get_token()));
+    async_test::spinUntil([&] { return server_.targets().size() == 1; });
+    stop_.request_stop();
+    EXPECT_THROW(pending.get(), CancellationError);
+    EXPECT_EQ(events_, QStringList{"download"});
+    EXPECT_TRUE(headset().requests().empty());
+}
+
+TEST_F(FirmwareUpdateRunTest, ASupersededSessionStopsTheRunLikeACancellation) {
+    FirmwareUpdateRunHooks hooks = recordingHooks();
+    hooks.downloadStarted = [] {
+        // Another attempt took over: the session the run holds is no longer current.
+        auto& sessions = FirmwareOperationCoordinator::shared();
+        const QUuid current = *sessions.currentSession();
+        async_test::run(sessions.endSession(current));
+        async_test::run(sessions.beginSession({}));
+    };
+    FirmwareUpdateRun superseded(manager_, device_, checkedInfo(), {}, std::move(hooks));
+    EXPECT_THROW(async_test::run(superseded.run(stop_.get_token())), CancellationError);
+    EXPECT_TRUE(server_.targets().isEmpty());
+    const auto other = FirmwareOperationCoordinator::shared().currentSession();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FirmwareOperationCoordinator::shared().currentSession(), other);
+    async_test::run(FirmwareOperationCoordinator::shared().endSession(*other));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "firmware_commands.h"
+
+#include <QStringList>
+#include <cstdio>
+
+#include "cancellation.h"
+#include "check_result_json.h"
+#include "cli_exit_codes.h"
+#include "device_console.h"
+#include "firmware_update_run.h"
+#include "firmware_update_workflow_error.h"
+#include "firmware_version_utils.h"
+#include "updater_error.h"
+
+namespace {
+
+void printLine(const char* label, const QString& value) {
+    std::printf("%-18s %s\n", label, value.toUtf8().constData());
+}
+
+void printCheck(const FirmwareCheckResult& result) {
+    const DetectedDevice& device = result.device;
+    const FirmwareUpdateInfo& info = result.firmwareInfo;
+    printLine("Headset:", QStringLiteral("%1 (0x%2), %3")
+                              .arg(device.deviceName)
+                              .arg(device.productId, 4, 16, QLatin1Char('0'))
+                              .arg(device.displayName));
+    printLine("Installed version:", device.currentVersion);
+    printLine("Offered version:",
+              info.isFoundOnServer ? info.version : QStringLiteral("(not on the server)"));
+    printLine("Update available:",
+              result.isUpdateAvailable() ? QStringLiteral("yes") : QStringLiteral("no"));
+    const QList<FirmwareLanguageSelectionOption> options = result.languageOptions();
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const FirmwareLanguageSelectionOption& option = options[i];
+        printLine(
+            i == 0 ? "Languages:" : "",
+            QStringLiteral("%1 (%2): %3, version %4%5")
+                .arg(option.displayName, option.key, option.packet.fileName, option.packet.version,
+                     i == 0 ? QStringLiteral(" [default]") : QString()));
+    }
+}
+
+std::optional<FirmwareLanguageSelectionOption> findLanguage(
+    const QList<FirmwareLanguageSelectionOption>& options, const QString& name) {
+    const QString wanted = ProductLanguageConfigService::normalizedLanguageKey(name);
+    for (const FirmwareLanguageSelectionOption& option : options) {
+        if (ProductLanguageConfigService::normalizedLanguageKey(option.key) == wanted ||
+            ProductLanguageConfigService::normalizedLanguageKey(option.displayName) == wanted) {
+            return option;
+        }
+    }
+    return std::nullopt;
+}
+
+QString languageList(const QList<FirmwareLanguageSelectionOption>& options) {
+    QStringList keys;
+    for (const FirmwareLanguageSelectionOption& option : options)
+        keys << option.key;
+    return keys.join(QStringLiteral(", "));
+}
+
+void endProgressLine() {
+    if (!device_console_at_line_start()) std::printf("\n");
+}
+
+}  // namespace
+
+QCoro::Task<int> FirmwareCommands::check(bool json) {
+    if (!json) {
+        const FirmwareCheckResult result = co_await manager_.checkForUpdate(stop_);
+        printCheck(result);
+        co_return kExitOk;
+    }
+    try {
+        const FirmwareCheckResult result = co_await manager_.checkForUpdate(stop_);
+        std::fputs(checkResultJson(result).constData(), stdout);
+        co_return kExitOk;
+    } catch (const UpdaterError& error) {
+        std::fputs(errorJson(error.typeName(), error.caseName(), error.description()).constData(),
+                   stdout);
+    } catch (const CancellationError&) {
+        std::fputs(
+            errorJson("CancellationError", "cancelled", QStringLiteral("Cancelled")).constData(),
+            stdout);
+        co_return kExitInterrupted;
+    }
+    co_return kExitFailed;
+}
+
+QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
+    std::printf("Checking the headset and the firmware server...\n");
+    std::fflush(stdout);
+    const FirmwareCheckResult result = co_await manager_.checkForUpdate(stop_);
+    printCheck(result);
+    if (!result.isFoundOnServer()) {
+        throw FirmwareUpdateWorkflowError::firmwareNotFound(result.device.deviceName);
+    }
+    const QList<FirmwareLanguageSelectionOption> options = result.languageOptions();
+    std::optional<FirmwareLanguageSelectionOption> selected;
+    if (language) {
+        selected = findLanguage(options, *language);
+        if (!selected) {
+            std::printf("Error: no firmware for the language '%s'; offered: %s\n",
+                        language->toUtf8().constData(),
+                        options.isEmpty() ? "one image for all languages"
+                                          : languageList(options).toUtf8().constData());
+            co_return kExitFailed;
+        }
+    } else if (!options.isEmpty()) {
+        selected = options.first();
+    }
+    if (!result.isUpdateAvailable()) {
+        std::printf("The headset already has the offered firmware.\n");
+        co_return kExitOk;
+    }
+
+    const FirmwareUpdateInfo info = effectiveFirmwareInfo(result.firmwareInfo, selected);
+    FirmwareUpdateRunHooks hooks;
+    hooks.downloadStarted = [&info] {
+        std::printf("Downloading %s...\n", info.fileName.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    hooks.beforeInstall = [](std::stop_token) -> QCoro::Task<> {
+        std::printf("Installing...\n");
+        std::fflush(stdout);
+        co_return;
+    };
+    const ButtonPromptHandler prompt = [](bool active) {
+        if (active) std::printf("\nPress the button on the headset to continue.\n");
+    };
+    FirmwareUpdateRun run(manager_, result.device, info, prompt, std::move(hooks));
+    const FirmwareUpdateInfo installed = co_await run.run(stop_);
+    endProgressLine();
+    printLine("Firmware verified:", FirmwareVersionUtils::normalizedVersion(installed.version));
+    co_return kExitOk;
+}

@@ -1,0 +1,27 @@
+// The command-line tool's firmware commands: the firmware check and a whole update run, as
+// the updater performs them, against the firmware server.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <stop_token>
+
+#include "firmware_update_manager.h"
+
+class FirmwareCommands {
+  public:
+    FirmwareCommands(const FirmwareUpdateManager& manager, std::stop_token stop)
+        : manager_(manager), stop_(std::move(stop)) {}
+
+    // Prints the headset, installed and offered versions, whether an update is available and
+    // the language choices; with `json`, one JSON object instead (also for a failure).
+    QCoro::Task<int> check(bool json);
+    // The check, then an update run with the chosen language's image (by key or display
+    // name; the first choice when none is named).
+    QCoro::Task<int> update(std::optional<QString> language);
+
+  private:
+    const FirmwareUpdateManager& manager_;
+    std::stop_token stop_;
+};
