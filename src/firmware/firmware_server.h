@@ -16,6 +16,10 @@
 
 inline constexpr char kServerOverrideVariable[] = "HALVIK_UPDATER_SERVER";
 
+// The two built-in servers' base URLs, parsed once.
+const QUrl& globalFirmwareServerBaseURL();
+const QUrl& chinaFirmwareServerBaseURL();
+
 // The base URL chosen by time zone identifier (an IANA identifier such as "Asia/Shanghai"),
 // ignoring any override.
 QUrl firmwareServerBaseURLForTimeZone(const QByteArray& timeZoneId);

@@ -30,6 +30,8 @@ struct FirmwareLanguageSelectionOption {
 
 class ProductLanguageConfigService {
   public:
+    // The languages of a product with the parLane profile, in the headset's ID order.
+    static const QList<ProductLanguageOption>& parLaneLanguages();
     // Trimmed, lower-cased, without spaces, underscores and hyphens.
     static QString normalizedLanguageKey(const QString& text);
     static QString languageDisplayName(const QString& language);

@@ -1,1 +1,218 @@
-// placeholder
+#include "firmware_manifest_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <ostream>
+#include <string>
+
+#include "async_test_support.h"
+#include "firmware_update_workflow_error.h"
+#include "qt_printers.h"
+
+static void PrintTo(const FirmwareFilePacket& packet, std::ostream* out) {
+    *out << "(" << packet.language.toStdString() << ", " << packet.fileName.toStdString() << ", "
+         << packet.version.toStdString() << ")";
+}
+
+namespace {
+
+const QUrl kManifestURL(QStringLiteral("https://firmware.test/halvikbluetoothmanager/Firmware"));
+const QUrl kBaseURL(QStringLiteral("https://firmware.test/halvikbluetoothmanager/"));
+
+FirmwareUpdateInfo parse(const QByteArray& manifest, const QString& product) {
+    return FirmwareManifestService::parseManifest(manifest, product, kManifestURL, kBaseURL);
+}
+
+FirmwareFilePacket packet(const char* language, const char* fileName, const char* version) {
+    return {QString::fromUtf8(language), QString::fromUtf8(fileName), QString::fromUtf8(version)};
+}
+
+FirmwareUpdateInfo notFound() {
+    FirmwareUpdateInfo info;
+    info.manifestURL = kManifestURL;
+    info.downloadBaseURL = kBaseURL;
+    return info;
+}
+
+const QByteArray kExample =
+    "VX-E:V1.2.0:English:VX-E_V1.2.0_EN.img\n"
+    "VX-E : V1.2.0 : French : VX-E_V1.2.0_FR.img\n"
+    "VX-E:3\n"
+    "VX-F:1.0.4:VX-F_v1.0.4.img\n"
+    "VX-G:2.1\n";
+
+TEST(ManifestParseTest, WorkedExample) {
+    FirmwareUpdateInfo vxe;
+    vxe.version = QStringLiteral("1.2.0.3");
+    vxe.fileName = QStringLiteral("VX-E_V1.2.0_EN.img");
+    vxe.manifestURL = kManifestURL;
+    vxe.downloadBaseURL = kBaseURL;
+    vxe.hasDifferentFiles = true;
+    vxe.languagePackets = {packet("English", "VX-E_V1.2.0_EN.img", "1.2.0.3"),
+                           packet("French", "VX-E_V1.2.0_FR.img", "1.2.0.3")};
+    vxe.isFoundOnServer = true;
+    EXPECT_EQ(parse(kExample, QStringLiteral("VX-E")), vxe);
+
+    FirmwareUpdateInfo vxf;
+    vxf.version = QStringLiteral("1.0.4");
+    vxf.fileName = QStringLiteral("VX-F_v1.0.4.img");
+    vxf.manifestURL = kManifestURL;
+    vxf.downloadBaseURL = kBaseURL;
+    vxf.languagePackets = {packet("Unified", "VX-F_v1.0.4.img", "1.0.4")};
+    vxf.isFoundOnServer = true;
+    EXPECT_EQ(parse(kExample, QStringLiteral("vx-f ")), vxf);
+
+    // A suffix line alone does not list a product.
+    EXPECT_EQ(parse(kExample, QStringLiteral("VX-G")), notFound());
+    EXPECT_EQ(parse(kExample, QStringLiteral("VX-H")), notFound());
+    EXPECT_EQ(parse(QByteArray(), QStringLiteral("VX-E")), notFound());
+}
+
+TEST(ManifestParseTest, EveryLineBreakSeparatesLines) {
+    const FirmwareUpdateInfo expected = parse(kExample, QStringLiteral("VX-E"));
+    const char* breaks[] = {"\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029", "\n\n\r\n"};
+    for (const char* lineBreak : breaks) {
+        SCOPED_TRACE(QByteArray(lineBreak).toHex().toStdString());
+        QByteArray manifest = kExample;
+        manifest.replace("\n", lineBreak);
+        EXPECT_EQ(parse(manifest, QStringLiteral("VX-E")), expected);
+    }
+    // Without a final line break, the last line still counts.
+    EXPECT_EQ(parse(kExample.chopped(1), QStringLiteral("VX-E")), expected);
+}
+
+// The packets and versions one product's lines give; `packets` empty means not found.
+struct LineCase {
+    const char* name;
+    QByteArray manifest;
+    const char* product;
+    QList<FirmwareFilePacket> packets;
+};
+
+TEST(ManifestParseTest, LineRules) {
+    const LineCase cases[] = {
+        {"product matched ignoring case and white space on both sides",
+         "\t vx-e \t: 1.0 : a.img \n",
+         "  VX-E\n",
+         {packet("Unified", "a.img", "1.0")}},
+        {"no prefix match", "VX-E2:1.0:a.img\n", "VX-E", {}},
+        {"a product name with a colon never matches", "VX:E:1.0:a.img\n", "VX:E", {}},
+        {"a single field is skipped",
+         "VX-E\nVX-E:1.0:a.img\n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.0")}},
+        {"an empty third field makes a suffix line", "VX-E:1.0:\n", "VX-E", {}},
+        {"an empty fourth field makes a unified packet",
+         "VX-E:1.0:English:\n",
+         "VX-E",
+         {packet("Unified", "English", "1.0")}},
+        {"fields after the fourth are ignored",
+         "VX-E:1.0:English:a.img:extra\n",
+         "VX-E",
+         {packet("English", "a.img", "1.0")}},
+        {"every leading v goes, in either case",
+         "VX-E:vV1.2:a.img\nVX-E:v:b.img\n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.2"), packet("Unified", "b.img", "")}},
+        {"a v after the start stays",
+         "VX-E:1.v2:a.img\n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.v2")}},
+        {"an empty version field is kept",
+         "VX-E::a.img\n",
+         "VX-E",
+         {packet("Unified", "a.img", "")}},
+        {"the suffix keeps its v and applies to earlier packets",
+         "VX-E:1.0:a.img\nVX-E:v3\n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.0.v3")}},
+        {"the later suffix wins",
+         "VX-E:7\nVX-E:1.0:a.img\nVX-E:8:\n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.0.8")}},
+        {"an empty suffix clears an earlier one",
+         "VX-E:7\nVX-E:1.0:a.img\nVX-E: \n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.0")}},
+        {"another product's suffix does not apply",
+         "VX-F:7\nVX-E:1.0:a.img\n",
+         "VX-E",
+         {packet("Unified", "a.img", "1.0")}},
+        {"manifest order is kept",
+         "VX-E:2.0:German:g.img\nVX-F:1.0:f.img\nVX-E:2.0:Dutch:d.img\n",
+         "VX-E",
+         {packet("German", "g.img", "2.0"), packet("Dutch", "d.img", "2.0")}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FirmwareUpdateInfo info = parse(c.manifest, QString::fromUtf8(c.product));
+        EXPECT_EQ(info.languagePackets, c.packets);
+        EXPECT_EQ(info.isFoundOnServer, !c.packets.isEmpty());
+        if (c.packets.isEmpty()) {
+            EXPECT_EQ(info, notFound());
+        } else {
+            EXPECT_EQ(info.version, c.packets.first().version);
+            EXPECT_EQ(info.fileName, c.packets.first().fileName);
+        }
+    }
+}
+
+TEST(ManifestParseTest, DifferentFilesComparedExactly) {
+    struct Case {
+        QByteArray manifest;
+        bool different;
+    };
+    const Case cases[] = {
+        {"VX-E:1.0:English:a.img\nVX-E:1.0:French:a.img\n", false},
+        {"VX-E:1.0:English:a.img\nVX-E:1.0:French:A.img\n", true},
+        {"VX-E:1.0:English:a.img\nVX-E:1.0:a.img\nVX-E:1.0:French:b.img\n", true},
+        {"VX-E:1.0:a.img\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manifest.toStdString());
+        EXPECT_EQ(parse(c.manifest, QStringLiteral("VX-E")).hasDifferentFiles, c.different);
+    }
+}
+
+TEST(ManifestParseTest, BodiesThatAreNotUtf8AreReadAsLatin1) {
+    struct Case {
+        const char* name;
+        QByteArray manifest;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"valid UTF-8",
+         "VX-E:1.0:Fran\xC3\xA7"
+         "ais:f.img\n",
+         "Français"},
+        {"a Latin-1 byte",
+         "VX-E:1.0:Fran\xE7"
+         "ais:f.img\n",
+         "Français"},
+        {"a UTF-8 sequence cut off at the end",
+         "VX-E:1.0:Fran\xC3\xA7"
+         "ais:f.img\n\xC3",
+         "FranÃ§ais"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FirmwareUpdateInfo info = parse(c.manifest, QStringLiteral("VX-E"));
+        ASSERT_EQ(info.languagePackets.size(), 1);
+        EXPECT_EQ(info.languagePackets.first().language, QString::fromUtf8(c.language));
+    }
+}
+
+TEST(ManifestFetchTest, UnresolvableManifestUrlIsAnInvalidResponseBeforeAnyRequest) {
+    // No client at all: the failure must come before the request.
+    const FirmwareManifestService service(QUrl(), QStringLiteral("Firmware"), nullptr);
+    const auto error = async_test::failure<FirmwareUpdateWorkflowError>(
+        service.fetchUpdateInfo(QStringLiteral("VX-E"), {}));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, FirmwareUpdateWorkflowError::invalidServerResponse());
+}
+
+}  // namespace
