@@ -1,0 +1,61 @@
+#include "app_update_error.h"
+
+#include "overloaded.h"
+
+namespace {
+
+using E = AppUpdateError;
+
+QString describe(const E::Case& value) {
+    return std::visit(Overloaded{
+                          [](const E::ServerStatusCode& c) {
+                              return QStringLiteral("Software update server error: ") +
+                                     QString::number(c.statusCode);
+                          },
+                          [](const E::UpdateInfoNotFound& c) {
+                              return QStringLiteral("Software update info not found for ") +
+                                     c.productName;
+                          },
+                          [](const E::InvalidServerResponse&) {
+                              return QStringLiteral("Invalid software update server response");
+                          },
+                          [](const E::EmptyInstallerFileName&) {
+                              return QStringLiteral("Software installer file name is empty");
+                          },
+                          [](const E::DownloadedInstallerMissing&) {
+                              return QStringLiteral("Downloaded software installer is missing");
+                          },
+                      },
+                      value);
+}
+
+constexpr const char* kCaseNames[] = {
+    "serverStatusCode",       "updateInfoNotFound",         "invalidServerResponse",
+    "emptyInstallerFileName", "downloadedInstallerMissing",
+};
+static_assert(std::size(kCaseNames) == std::variant_size_v<E::Case>);
+
+}  // namespace
+
+AppUpdateError::AppUpdateError(Case value)
+    : UpdaterError(describe(value)), value_(std::move(value)) {}
+
+const char* AppUpdateError::caseName() const noexcept {
+    return kCaseNames[value_.index()];
+}
+
+E E::serverStatusCode(int64_t statusCode) {
+    return E(ServerStatusCode{statusCode});
+}
+E E::updateInfoNotFound(QString productName) {
+    return E(UpdateInfoNotFound{std::move(productName)});
+}
+E E::invalidServerResponse() {
+    return E(InvalidServerResponse{});
+}
+E E::emptyInstallerFileName() {
+    return E(EmptyInstallerFileName{});
+}
+E E::downloadedInstallerMissing() {
+    return E(DownloadedInstallerMissing{});
+}

@@ -1,0 +1,92 @@
+#include "app_update_service.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app_update_error.h"
+#include "app_version.h"
+#include "installer_location.h"
+#include "software_manifest.h"
+#include "updater_version.h"
+
+namespace {
+
+void checkStatus(const std::optional<int>& statusCode) {
+    if (!statusCode) throw AppUpdateError::invalidServerResponse();
+    if (*statusCode < 200 || *statusCode > 299) throw AppUpdateError::serverStatusCode(*statusCode);
+}
+
+}  // namespace
+
+QString AppUpdateService::builtInVersion() {
+    const QString version = QString::fromUtf8(kUpdaterVersion);
+    return version.isEmpty() ? QStringLiteral("0.0.0") : version;
+}
+
+AppUpdateService::AppUpdateService(QUrl baseURL, std::shared_ptr<HttpClient> http,
+                                   QString currentVersion, QString productName,
+                                   QString downloadsFolder)
+    : baseURL(std::move(baseURL)),
+      productName(std::move(productName)),
+      currentVersion(std::move(currentVersion)),
+      http_(std::move(http)),
+      downloadsFolder_(std::move(downloadsFolder)) {}
+
+QUrl AppUpdateService::manifestURL() const {
+    const QUrl reference(manifestPath, QUrl::StrictMode);
+    if (reference.isValid()) {
+        const QUrl resolved = baseURL.resolved(reference);
+        if (resolved.isValid() && !resolved.isRelative()) return resolved;
+    }
+    QUrl appended = baseURL;
+    QString path = appended.path();
+    if (!path.endsWith(u'/')) path += u'/';
+    appended.setPath(path + manifestPath);
+    return appended;
+}
+
+QString AppUpdateService::downloadsFolder() const {
+    return downloadsFolder_.isEmpty() ? platformDownloadsFolder() : downloadsFolder_;
+}
+
+QCoro::Task<std::optional<AppSoftwareUpdateInfo>> AppUpdateService::fetchAvailableUpdate(
+    std::stop_token stop) const {
+    if (productName.trimmed().isEmpty()) co_return std::nullopt;
+
+    const QUrl url = manifestURL();
+    // The client's shared settings: the self-update check sets no cache or time-out of its
+    // own.
+    const HttpRequestOptions options;
+    const HttpResponse response = co_await http_->get(url, options, stop);
+    checkStatus(response.statusCode);
+
+    const std::optional<SoftwareManifestEntry> entry =
+        parseSoftwareManifest(decodeSoftwareManifest(response.body), productName);
+    if (!entry) throw AppUpdateError::updateInfoNotFound(productName);
+
+    AppSoftwareUpdateInfo offer{entry->version, entry->fileName,
+                                installerURL(entry->fileName, filePrefix, baseURL)};
+    if (compareAppVersions(currentVersion, offer.version) != -1) co_return std::nullopt;
+    co_return offer;
+}
+
+QCoro::Task<QString> AppUpdateService::downloadInstaller(AppSoftwareUpdateInfo info,
+                                                         std::stop_token stop) const {
+    // The body goes into a hidden file inside the target folder itself, so the final move
+    // never crosses file systems.
+    const QString folder = downloadsFolder();
+    createDownloadsFolder(folder);
+    const HttpFileResponse response = co_await http_->download(info.downloadURL, folder, stop);
+
+    QString saved;
+    try {
+        checkStatus(response.statusCode);
+        const QString name = installerFileName(info.fileName);
+        saved = moveInstallerIntoPlace(response.filePath, folder, name);
+    } catch (...) {
+        QFile::remove(response.filePath);
+        throw;
+    }
+    if (!QFileInfo::exists(saved)) throw AppUpdateError::downloadedInstallerMissing();
+    co_return saved;
+}

@@ -1,0 +1,111 @@
+#include "installer_location.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
+
+#include "app_update_error.h"
+#include "file_system_error.h"
+#include "firmware_file_url.h"
+
+namespace {
+
+constexpr int kLastNumberedAttempt = 999;
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
+}
+
+// Renames without replacing an existing target. Returns 0 or an errno value.
+int renameNoReplace(const QByteArray& source, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0) {
+        return 0;
+    }
+    const int error = errno;
+    // File systems (and kernels) without the flag: a hard link fails just as well on an
+    // existing target, and the source is dropped once the link stands.
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+    if (::link(source.constData(), target.constData()) != 0) return errno;
+    ::unlink(source.constData());
+    return 0;
+}
+
+}  // namespace
+
+QUrl installerURL(const QString& fileField, const QString& filePrefix, const QUrl& baseURL) {
+    const QString name = fileField.trimmed();
+    if (name.isEmpty()) throw AppUpdateError::emptyInstallerFileName();
+
+    const QUrl complete(name, QUrl::StrictMode);
+    if (complete.isValid() && !complete.scheme().isEmpty()) return complete;
+
+    const std::optional<QUrl> resolved = resolveFileURL(filePrefix + name, baseURL);
+    if (!resolved) throw AppUpdateError::emptyInstallerFileName();
+    return *resolved;
+}
+
+QString installerFileName(const QString& fileField) {
+    const QString trimmed = fileField.trimmed();
+    QString path = trimmed;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty()) path = url.path(QUrl::FullyDecoded);
+
+    // A trailing slash names the directory before it, as path APIs take it.
+    const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    const QString name = components.isEmpty() ? QString() : components.last();
+    if (name.isEmpty() || name == u"." || name == u"..") {
+        throw AppUpdateError::emptyInstallerFileName();
+    }
+    return name;
+}
+
+QString platformDownloadsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!folder.isEmpty()) return folder;
+    return QDir::homePath() + QStringLiteral("/Downloads");
+}
+
+void createDownloadsFolder(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error) throw FileSystemError("create", QString::fromLocal8Bit(error.message().c_str()));
+}
+
+QString numberedInstallerName(const QString& name, int attempt) {
+    if (attempt > kLastNumberedAttempt) {
+        return QUuid::createUuid().toString(QUuid::WithoutBraces) + u'-' + name;
+    }
+    // A leading dot starts a hidden file's name, not an extension; a trailing dot has none
+    // after it.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QString stem = hasExtension ? name.left(dot) : name;
+    QString numbered = stem + u' ' + QString::number(attempt);
+    if (hasExtension) numbered += name.mid(dot);
+    return numbered;
+}
+
+QString moveInstallerIntoPlace(const QString& source, const QString& folder, const QString& name) {
+    const QByteArray encodedSource = QFile::encodeName(source);
+    const QDir directory(folder);
+    for (int attempt = 0;; ++attempt) {
+        const QString candidate = attempt == 0 ? name : numberedInstallerName(name, attempt);
+        const QString target = directory.filePath(candidate);
+        const int error = renameNoReplace(encodedSource, QFile::encodeName(target));
+        if (error == 0) return target;
+        // Only the one UUID name is tried after the numbered ones.
+        if (error != EEXIST || attempt > kLastNumberedAttempt) {
+            throw FileSystemError("move", systemReason(error));
+        }
+    }
+}
