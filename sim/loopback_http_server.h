@@ -27,8 +27,12 @@ class LoopbackHttpServer {
     struct Response {
         int status = 200;
         QByteArray body;
-        QList<std::pair<QByteArray, QByteArray>> headers;  // besides Content-Length
-        std::chrono::milliseconds delay{0};                // before the answer is sent
+        // Sent after the status line. Content-Length (the body's size) and "Connection: close"
+        // are added unless listed here: a route may announce a length other than its body's
+        // (a large announced body, a body cut short) or set Transfer-Encoding and frame the
+        // body itself (a chunked body of unannounced length).
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        std::chrono::milliseconds delay{0};  // before the answer is sent
         bool hold = false;  // never answer; the connection stays open until the server ends
     };
     using Handler = std::function<Response(const Request&)>;

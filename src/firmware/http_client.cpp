@@ -1,1 +1,300 @@
-// placeholder
+#include "http_client.h"
+
+#include <sys/stat.h>
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+#include <cerrno>
+
+#include "file_system_error.h"
+#include "main_thread.h"
+#include "network_error.h"
+
+namespace {
+
+// Bytes taken from the reply at a time, so a body limit is never overshot in memory by more
+// than what Qt itself buffers.
+constexpr qint64 kReadChunk = 64 * 1024;
+
+bool isHttpScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+std::optional<int> statusOf(const QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return std::nullopt;
+    return status.toInt();
+}
+
+// Where a response body goes while it arrives. Returning false stops the transfer.
+class BodySink {
+  public:
+    virtual ~BodySink() = default;
+    virtual bool announce(qint64 length) = 0;
+    virtual bool append(const QByteArray& bytes) = 0;
+};
+
+class MemorySink final : public BodySink {
+  public:
+    explicit MemorySink(qint64 limit) : limit_(limit) {}
+
+    bool announce(qint64 length) override {
+        if (limit_ < 0 || length <= limit_) return true;
+        return refuse();
+    }
+    bool append(const QByteArray& bytes) override {
+        if (limit_ >= 0 && body_.size() + bytes.size() > limit_) return refuse();
+        body_ += bytes;
+        return true;
+    }
+    bool overLimit() const { return overLimit_; }
+    QByteArray takeBody() { return std::move(body_); }
+
+  private:
+    bool refuse() {
+        overLimit_ = true;
+        body_ = QByteArray();
+        return false;
+    }
+
+    qint64 limit_;
+    QByteArray body_;
+    bool overLimit_ = false;
+};
+
+class FileSink final : public BodySink {
+  public:
+    explicit FileSink(QFile& file) : file_(file) {}
+
+    bool announce(qint64) override { return true; }
+    bool append(const QByteArray& bytes) override {
+        if (file_.write(bytes) == bytes.size()) return true;
+        failure_ = file_.errorString();
+        return false;
+    }
+    // The write error that stopped the transfer, if any.
+    const std::optional<QString>& failure() const { return failure_; }
+
+  private:
+    QFile& file_;
+    std::optional<QString> failure_;
+};
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Signal connections of one transfer; they capture the transfer's frame, so they end with it.
+struct ConnectionScope {
+    QList<QMetaObject::Connection> connections;
+    ConnectionScope() = default;
+    ConnectionScope(const ConnectionScope&) = delete;
+    ConnectionScope& operator=(const ConnectionScope&) = delete;
+    ~ConnectionScope() {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    }
+};
+
+// The stop callback may run on any thread; the reply lives on the main thread, so the abort is
+// posted there. The reply may be gone by then.
+struct AbortOnStop {
+    std::shared_ptr<QPointer<QNetworkReply>> reply;
+    void operator()() const {
+        postToMainThread([reply = reply] {
+            if (QNetworkReply* target = *reply) target->abort();
+        });
+    }
+};
+
+struct Outcome {
+    std::optional<int> statusCode;
+    bool refusedBySink = false;
+};
+
+// Whether a finished reply with an error code still is an HTTP answer: Qt reports 4xx and 5xx
+// statuses as errors too, while a failure after the status line (a dropped connection in the
+// middle of the body, a time-out, a malformed body) must not pass for a complete response.
+bool isHttpAnswer(QNetworkReply::NetworkError error, const std::optional<int>& status) {
+    if (!status) return false;
+    if (error == QNetworkReply::NoError) return true;
+    return *status >= 400 && error >= QNetworkReply::ContentAccessDenied &&
+           error != QNetworkReply::ProtocolFailure;
+}
+
+QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
+                             QNetworkRequest request, std::stop_token stop, BodySink& sink) {
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
+    QNetworkReply* raw = reply.get();
+    Outcome outcome;
+
+    ConnectionScope scope;
+    scope.connections.append(
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &sink, &outcome] {
+            outcome.statusCode = statusOf(*raw);
+            // A redirect's headers describe the redirect, not the body to come.
+            if (outcome.refusedBySink || !outcome.statusCode ||
+                (*outcome.statusCode >= 300 && *outcome.statusCode < 400)) {
+                return;
+            }
+            bool known = false;
+            const qint64 length =
+                raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && !sink.announce(length)) {
+                outcome.refusedBySink = true;
+                raw->abort();  // may finish the transfer at once; nothing may follow
+            }
+        }));
+    scope.connections.append(
+        QObject::connect(raw, &QIODevice::readyRead, raw, [raw, &sink, &outcome] {
+            while (raw->bytesAvailable() > 0) {
+                const QByteArray chunk = raw->read(kReadChunk);
+                if (chunk.isEmpty()) return;
+                if (outcome.refusedBySink) continue;
+                if (!sink.append(chunk)) {
+                    outcome.refusedBySink = true;
+                    raw->abort();  // may finish the transfer at once; nothing may follow
+                    return;
+                }
+            }
+        }));
+
+    AbortOnStop abortOnStop{std::make_shared<QPointer<QNetworkReply>>(raw)};
+    std::stop_callback<AbortOnStop> onStop(stop, abortOnStop);
+
+    co_await raw;
+
+    if (stop.stop_requested()) throw NetworkError::cancelled();
+    if (const std::optional<int> status = statusOf(*raw)) outcome.statusCode = status;
+    if (outcome.refusedBySink) co_return outcome;
+
+    const QNetworkReply::NetworkError error = raw->error();
+    if (!isHttpAnswer(error, outcome.statusCode)) {
+        // We abort only for a stop or a full sink; any other abort is Qt's transfer timer.
+        if (error == QNetworkReply::OperationCanceledError) {
+            throw NetworkError(QNetworkReply::TimeoutError,
+                               QStringLiteral("The network operation timed out"));
+        }
+        throw NetworkError(error, raw->errorString());
+    }
+    while (raw->bytesAvailable() > 0) {
+        const QByteArray chunk = raw->read(kReadChunk);
+        if (chunk.isEmpty()) break;
+        if (!sink.append(chunk)) {
+            outcome.refusedBySink = true;
+            break;
+        }
+    }
+    co_return outcome;
+}
+
+QString systemReason(int error) {
+    return qt_error_string(error);
+}
+
+// Creates `directory` owner-only when it does not exist yet.
+void ensurePrivateDirectory(const QString& directory) {
+    const QString absolute = QDir(directory).absolutePath();
+    if (QFileInfo(absolute).isDir()) return;
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (!QDir().mkpath(parent)) throw FileSystemError("create", systemReason(errno));
+    if (::mkdir(QFile::encodeName(absolute).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        throw FileSystemError("create", systemReason(errno));
+    }
+}
+
+}  // namespace
+
+struct HttpClient::State {
+    std::shared_ptr<QNetworkAccessManager> manager = std::make_shared<QNetworkAccessManager>();
+    // Set once extra CAs are trusted; otherwise Qt's default configuration applies.
+    std::optional<QSslConfiguration> tls;
+    std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
+
+    QNetworkRequest request(const QUrl& url, bool ephemeral) const {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
+        if (tls) request.setSslConfiguration(*tls);
+        if (ephemeral) {
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                 QNetworkRequest::AlwaysNetwork);
+            request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+            request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
+                                 QNetworkRequest::Manual);
+            request.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
+                                 QNetworkRequest::Manual);
+        }
+        return request;
+    }
+};
+
+HttpClient::HttpClient() : state_(std::make_unique<State>()) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addCaCertificates(const QList<QSslCertificate>& certificates) {
+    if (!state_->tls) {
+        // Adding CAs to a configuration turns off Qt's loading of the system's roots on demand,
+        // so the system's roots are listed explicitly.
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(configuration.caCertificates() +
+                                        QSslConfiguration::systemCaCertificates());
+        state_->tls = configuration;
+    }
+    state_->tls->setCaCertificates(state_->tls->caCertificates() + certificates);
+}
+
+void HttpClient::setTransferTimeout(std::chrono::milliseconds timeout) {
+    state_->transferTimeout = timeout;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
+                                          std::stop_token stop) {
+    if (!isHttpScheme(url)) co_return HttpResponse{std::nullopt, {}};
+    if (stop.stop_requested()) throw NetworkError::cancelled();
+    // The manager stays for the whole transfer, even when this client goes first.
+    const std::shared_ptr<QNetworkAccessManager> manager = state_->manager;
+    const QNetworkRequest request = state_->request(url, options.ephemeral);
+    MemorySink sink(options.bodyLimit);
+
+    const Outcome outcome = co_await perform(manager, request, stop, sink);
+
+    HttpResponse response;
+    response.statusCode = outcome.statusCode;
+    response.bodyOverLimit = sink.overLimit();
+    response.body = sink.takeBody();
+    co_return response;
+}
+
+QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
+                                                   std::stop_token stop) {
+    if (!isHttpScheme(url)) co_return HttpFileResponse{std::nullopt, {}};
+    if (stop.stop_requested()) throw NetworkError::cancelled();
+    const std::shared_ptr<QNetworkAccessManager> manager = state_->manager;
+    const QNetworkRequest request = state_->request(url, false);
+
+    ensurePrivateDirectory(directory);
+    // Created exclusively and owner-only; removed with the object unless kept below.
+    QTemporaryFile file(QDir(directory).filePath(QStringLiteral(".halvik-download-XXXXXX")));
+    if (!file.open()) throw FileSystemError("create", file.errorString());
+    FileSink sink(file);
+
+    const Outcome outcome = co_await perform(manager, request, stop, sink);
+
+    if (sink.failure()) throw FileSystemError("write", *sink.failure());
+    if (!file.flush()) throw FileSystemError("write", file.errorString());
+    HttpFileResponse response;
+    response.statusCode = outcome.statusCode;
+    response.filePath = file.fileName();
+    file.setAutoRemove(false);
+    file.close();
+    co_return response;
+}
