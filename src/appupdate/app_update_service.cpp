@@ -84,7 +84,7 @@ QCoro::Task<QString> AppUpdateService::downloadInstaller(AppSoftwareUpdateInfo i
         const QString name = installerFileName(info.fileName);
         saved = moveInstallerIntoPlace(response.filePath, folder, name);
     } catch (...) {
-        QFile::remove(response.filePath);
+        if (!response.filePath.isEmpty()) QFile::remove(response.filePath);
         throw;
     }
     if (!QFileInfo::exists(saved)) throw AppUpdateError::downloadedInstallerMissing();

@@ -27,16 +27,15 @@ QString systemReason(int error) {
 
 // Renames without replacing an existing target. Returns 0 or an errno value.
 int renameNoReplace(const QByteArray& source, const QByteArray& target) {
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0) {
-        return 0;
-    }
+    const char* from = source.constData();
+    const char* to = target.constData();
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     const int error = errno;
     // File systems (and kernels) without the flag: a hard link fails just as well on an
     // existing target, and the source is dropped once the link stands.
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
-    if (::link(source.constData(), target.constData()) != 0) return errno;
-    ::unlink(source.constData());
+    if (::link(from, to) != 0) return errno;
+    ::unlink(from);
     return 0;
 }
 
