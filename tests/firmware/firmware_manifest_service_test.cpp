@@ -6,11 +6,17 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 
 #include "async_test_support.h"
 #include "firmware_update_workflow_error.h"
+#include "http_client.h"
+#include "loopback_http_server.h"
+#include "network_error.h"
 #include "qt_printers.h"
 
 static void PrintTo(const FirmwareFilePacket& packet, std::ostream* out) {
@@ -206,13 +212,125 @@ TEST(ManifestParseTest, BodiesThatAreNotUtf8AreReadAsLatin1) {
     }
 }
 
-TEST(ManifestFetchTest, UnresolvableManifestUrlIsAnInvalidResponseBeforeAnyRequest) {
+// The manifest service against a real HTTP server on loopback.
+class ManifestFetchTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server_.listen()); }
+
+    QUrl base() const {
+        return server_.baseUrl().resolved(QUrl(QStringLiteral("halvikbluetoothmanager/")));
+    }
+    FirmwareManifestService service() const {
+        return FirmwareManifestService(base(), QStringLiteral("Firmware"), http_);
+    }
+    void serveManifest(int status, QByteArray body = kExample) {
+        LoopbackHttpServer::Response response;
+        response.status = status;
+        response.body = std::move(body);
+        server_.setRoute("/halvikbluetoothmanager/Firmware", std::move(response));
+    }
+
+    LoopbackHttpServer server_;
+    std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
+};
+
+TEST_F(ManifestFetchTest, ReadsTheManifestUnderTheBasePath) {
+    serveManifest(200);
+    const FirmwareUpdateInfo info =
+        async_test::run(service().fetchUpdateInfo(QStringLiteral("VX-E"), {}));
+
+    FirmwareUpdateInfo expected = FirmwareManifestService::parseManifest(
+        kExample, QStringLiteral("VX-E"), base().resolved(QUrl(QStringLiteral("Firmware"))),
+        base());
+    EXPECT_EQ(info, expected);
+    EXPECT_TRUE(info.isFoundOnServer);
+    EXPECT_EQ(info.manifestURL.toString(), base().toString() + QStringLiteral("Firmware"));
+    EXPECT_EQ(info.downloadBaseURL, base());
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].method, QByteArray("GET"));
+    EXPECT_EQ(requests[0].target, QByteArray("/halvikbluetoothmanager/Firmware"));
+}
+
+TEST_F(ManifestFetchTest, StatusOutsideSuccessIsAServerError) {
+    for (const int status : {404, 300, 500, 503}) {
+        SCOPED_TRACE(status);
+        serveManifest(status);
+        const auto error = async_test::failure<FirmwareUpdateWorkflowError>(
+            service().fetchUpdateInfo(QStringLiteral("VX-F"), {}));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, FirmwareUpdateWorkflowError::serverStatusCode(status));
+        EXPECT_EQ(error->description(), QStringLiteral("Server error: %1").arg(status));
+    }
+    // Any 2xx status carries the manifest.
+    for (const int status : {201, 299}) {
+        SCOPED_TRACE(status);
+        serveManifest(status);
+        const FirmwareUpdateInfo info =
+            async_test::run(service().fetchUpdateInfo(QStringLiteral("VX-F"), {}));
+        EXPECT_EQ(info.version, QStringLiteral("1.0.4"));
+    }
+}
+
+TEST_F(ManifestFetchTest, ProductMissingFromTheManifestIsNoError) {
+    serveManifest(200, "VX-F:1.0:a.img\r\nVX-E:2\r\n");
+    const FirmwareUpdateInfo info =
+        async_test::run(service().fetchUpdateInfo(QStringLiteral("VX-E"), {}));
+    EXPECT_FALSE(info.isFoundOnServer);
+    EXPECT_EQ(info.version, QStringLiteral("0.0"));
+}
+
+TEST_F(ManifestFetchTest, UnresolvableManifestUrlIsAnInvalidResponseBeforeAnyRequest) {
     // No client at all: the failure must come before the request.
     const FirmwareManifestService service(QUrl(), QStringLiteral("Firmware"), nullptr);
     const auto error = async_test::failure<FirmwareUpdateWorkflowError>(
         service.fetchUpdateInfo(QStringLiteral("VX-E"), {}));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, FirmwareUpdateWorkflowError::invalidServerResponse());
+}
+
+TEST_F(ManifestFetchTest, AnswerWithoutHttpStatusIsAnInvalidResponse) {
+    const FirmwareManifestService files(QUrl(QStringLiteral("file:///nonexistent/base/")),
+                                        QStringLiteral("Firmware"), http_);
+    const auto error = async_test::failure<FirmwareUpdateWorkflowError>(
+        files.fetchUpdateInfo(QStringLiteral("VX-E"), {}));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, FirmwareUpdateWorkflowError::invalidServerResponse());
+}
+
+TEST_F(ManifestFetchTest, TransportFailurePassesUnchanged) {
+    auto closed = std::make_unique<LoopbackHttpServer>();
+    ASSERT_TRUE(closed->listen());
+    const QUrl gone = closed->baseUrl().resolved(QUrl(QStringLiteral("halvikbluetoothmanager/")));
+    // The port refuses connections once its server has ended.
+    closed.reset();
+    const FirmwareManifestService service(gone, QStringLiteral("Firmware"), http_);
+    const auto error =
+        async_test::failure<NetworkError>(service.fetchUpdateInfo(QStringLiteral("VX-E"), {}));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isCancelled());
+    EXPECT_EQ(error->code(), QNetworkReply::ConnectionRefusedError);
+}
+
+TEST_F(ManifestFetchTest, StopWhileTheRequestIsInFlightCancels) {
+    LoopbackHttpServer::Response held;
+    held.hold = true;
+    server_.setRoute("/halvikbluetoothmanager/Firmware", held);
+
+    std::stop_source stop;
+    async_test::Pending<FirmwareUpdateInfo> fetch(
+        service().fetchUpdateInfo(QStringLiteral("VX-E"), stop.get_token()));
+    async_test::spinUntil([&] { return !server_.requests().isEmpty(); });
+    EXPECT_FALSE(fetch.done());
+    stop.request_stop();
+
+    try {
+        fetch.get();
+        ADD_FAILURE() << "the fetch succeeded";
+    } catch (const NetworkError& error) {
+        EXPECT_TRUE(error.isCancelled());
+    }
 }
 
 }  // namespace
