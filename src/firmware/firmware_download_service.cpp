@@ -1,1 +1,201 @@
-// placeholder
+#include "firmware_download_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cancellation.h"
+#include "file_system_error.h"
+#include "firmware_file_url.h"
+#include "firmware_update_workflow_error.h"
+#include "network_error.h"
+
+namespace {
+
+using Workflow = FirmwareUpdateWorkflowError;
+
+// Awaits a transfer. Stopping the task aborts the request, which the HTTP client reports as
+// a cancelled NetworkError: that is the task's cancellation, not a network problem.
+template <typename T>
+QCoro::Task<T> awaitTransfer(QCoro::Task<T> transfer, std::stop_token stop) {
+    try {
+        co_return co_await std::move(transfer);
+    } catch (const NetworkError& error) {
+        if (error.isCancelled() && stop.stop_requested()) throw CancellationError();
+        throw;
+    }
+}
+
+void checkStatus(const std::optional<int>& statusCode) {
+    if (!statusCode) throw Workflow::invalidServerResponse();
+    if (*statusCode < 200 || *statusCode > 299) throw Workflow::serverStatusCode(*statusCode);
+}
+
+Workflow overSizeLimit() {
+    return Workflow::imageVerificationFailed(
+        QStringLiteral("Firmware exceeds the image format size limit"));
+}
+
+// The downloaded file until it has been moved into place: removed on every way out before.
+class DownloadedFile {
+  public:
+    explicit DownloadedFile(QString path) : path_(std::move(path)) {}
+    DownloadedFile(const DownloadedFile&) = delete;
+    DownloadedFile& operator=(const DownloadedFile&) = delete;
+    ~DownloadedFile() {
+        if (!path_.isEmpty()) QFile::remove(path_);
+    }
+    const QString& path() const { return path_; }
+    void release() { path_.clear(); }
+
+  private:
+    QString path_;
+};
+
+// As Qt names its fallback runtime directory; the number when the user has no name.
+QString userName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return QFile::decodeName(found->pw_name);
+    }
+    return QString::number(uid);
+}
+
+std::filesystem::path nativePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QCoro::Task<FirmwarePayload> downloadIntoMemory(
+    std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, qint64 sizeLimit,
+    std::stop_token stop) {
+    auto transfer = transport->fetchData(std::move(url), sizeLimit, stop);
+    const HttpResponse response = co_await awaitTransfer(std::move(transfer), stop);
+    throwIfCancelled(stop);
+    checkStatus(response.statusCode);
+    // The transfer stopped at the limit, so the body is not there to be measured.
+    if (response.bodyOverLimit) throw overSizeLimit();
+    if (response.body.isEmpty()) throw Workflow::emptyFirmwareData();
+    if (response.body.size() > sizeLimit) throw overSizeLimit();
+    co_return FirmwarePayload::memory(response.body);
+}
+
+QCoro::Task<FirmwarePayload> downloadIntoFile(
+    std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QString directory,
+    std::stop_token stop) {
+    // No usable private directory was found: never fall back to the working directory.
+    if (directory.isEmpty()) {
+        throw FileSystemError("create", QStringLiteral("No private temporary directory"));
+    }
+    auto transfer = transport->downloadFile(std::move(url), directory, stop);
+    const HttpFileResponse response = co_await awaitTransfer(std::move(transfer), stop);
+    DownloadedFile downloaded(response.filePath);
+    throwIfCancelled(stop);
+    checkStatus(response.statusCode);
+
+    const QString destination =
+        QDir(directory).filePath(QString::fromLatin1(FirmwareDownloadService::kTemporaryFileName));
+    // A symbolic link at the destination counts as a file there, even a dangling one; removing
+    // it removes the link, never what it points to.
+    const QFileInfo existing(destination);
+    if (existing.exists() || existing.isSymLink()) {
+        QFile old(destination);
+        if (!old.remove()) throw FileSystemError("remove", old.errorString());
+    }
+    // The new file lies in the same directory, so this is one rename(2): atomic, no copy, and
+    // a link that appeared at the destination meanwhile is replaced, not written through.
+    std::error_code error;
+    std::filesystem::rename(nativePath(downloaded.path()), nativePath(destination), error);
+    if (error) throw FileSystemError("move", QString::fromLocal8Bit(error.message()));
+    downloaded.release();
+
+    if (!QFileInfo::exists(destination)) throw Workflow::downloadedFileMissing();
+    co_return FirmwarePayload::file(QUrl::fromLocalFile(destination));
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponse> HttpFirmwareTransport::fetchData(QUrl url, qint64 bodyLimit,
+                                                           std::stop_token stop) const {
+    const HttpRequestOptions options{.ephemeral = true, .bodyLimit = bodyLimit};
+    co_return co_await http_->get(std::move(url), options, std::move(stop));
+}
+
+QCoro::Task<HttpFileResponse> HttpFirmwareTransport::downloadFile(QUrl url, QString directory,
+                                                                  std::stop_token stop) const {
+    co_return co_await http_->download(std::move(url), std::move(directory), std::move(stop));
+}
+
+QString privateTemporaryDirectory() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    }
+    // Qt's own fallback and checks, without the warning Qt prints on every call when the
+    // variable is unset: the command line's error output has to stay exactly its own.
+    const uid_t uid = ::getuid();
+    const QString directory = QDir::tempPath() + QStringLiteral("/runtime-") + userName(uid);
+    const QByteArray native = QFile::encodeName(directory);
+    if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST) return QString();
+    // Someone else may have made it first in the shared directory: it must be a real
+    // directory of this user's that nobody else can enter.
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != uid) {
+        return QString();
+    }
+    if ((status.st_mode & 0777) != S_IRWXU && ::chmod(native.constData(), S_IRWXU) != 0) {
+        return QString();
+    }
+    return directory;
+}
+
+FirmwareDownloadService::FirmwareDownloadService(
+    QUrl baseURL, FirmwareStorageMode storageMode,
+    std::shared_ptr<const FirmwareDownloadTransport> transport, QString temporaryDirectory,
+    qint64 sizeLimit)
+    : baseURL(std::move(baseURL)),
+      storageMode(storageMode),
+      temporaryDirectory(std::move(temporaryDirectory)),
+      transport_(std::move(transport)),
+      sizeLimit_(sizeLimit) {}
+
+FirmwareDownloadService FirmwareDownloadService::makeDefault(QUrl baseURL,
+                                                             std::shared_ptr<HttpClient> http) {
+    return FirmwareDownloadService(std::move(baseURL), FirmwareStorageMode::memory,
+                                   std::make_shared<HttpFirmwareTransport>(std::move(http)),
+                                   privateTemporaryDirectory());
+}
+
+QCoro::Task<FirmwarePayload> FirmwareDownloadService::downloadFirmware(QString fileName,
+                                                                       QUrl baseURL,
+                                                                       std::stop_token stop) const {
+    // The task may outlive this value (it is freely copied and replaced): take what it needs
+    // before the first suspension.
+    auto transport = transport_;
+    const FirmwareStorageMode mode = storageMode;
+    QString directory = temporaryDirectory;
+    const qint64 sizeLimit = sizeLimit_;
+
+    throwIfCancelled(stop);
+    const QString name = fileName.trimmed();
+    if (name.isEmpty()) throw Workflow::emptyFirmwareFileName();
+    std::optional<QUrl> url = resolveFileURL(name, baseURL);
+    if (!url) throw Workflow::emptyFirmwareFileName();
+
+    if (mode == FirmwareStorageMode::memory) {
+        co_return co_await downloadIntoMemory(std::move(transport), std::move(*url), sizeLimit,
+                                              std::move(stop));
+    }
+    co_return co_await downloadIntoFile(std::move(transport), std::move(*url), std::move(directory),
+                                        std::move(stop));
+}

@@ -37,8 +37,9 @@ class HttpFirmwareTransport final : public FirmwareDownloadTransport {
     std::shared_ptr<HttpClient> http_;
 };
 
-// This user's private temporary directory: $XDG_RUNTIME_DIR, else a directory of the user's
-// own with owner-only access (never a fixed name in the shared /tmp).
+// This user's private temporary directory: $XDG_RUNTIME_DIR, else Qt's fallback
+// <temp>/runtime-<user>, taken only when it is a real directory (no link) of the user's own
+// with owner-only access. Empty when there is none; temporaryFile mode then refuses to work.
 QString privateTemporaryDirectory();
 
 class FirmwareDownloadService {

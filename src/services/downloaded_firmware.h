@@ -22,17 +22,21 @@ class FirmwarePayload {
     using Case = std::variant<Memory, File>;
 
     static FirmwarePayload memory(QByteArray bytes) {
-        return FirmwarePayload(Case(std::in_place_type<Memory>, std::move(bytes)));
+        return FirmwarePayload(std::in_place_type<Memory>, std::move(bytes));
     }
     static FirmwarePayload file(QUrl url) {
-        return FirmwarePayload(Case(std::in_place_type<File>, std::move(url)));
+        return FirmwarePayload(std::in_place_type<File>, std::move(url));
     }
 
     const Case& value() const noexcept { return value_; }
     bool operator==(const FirmwarePayload&) const = default;
 
   private:
-    explicit FirmwarePayload(Case value) : value_(std::move(value)) {}
+    // Built in place: moving a finished variant in made GCC 12's sanitizer build warn about
+    // the inactive alternative.
+    template <typename T, typename Arg>
+    FirmwarePayload(std::in_place_type_t<T> type, Arg&& arg)
+        : value_(type, std::forward<Arg>(arg)) {}
     Case value_;
 };
 
