@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "app_update_service.h"
 #include "cancellation.h"
 #include "cli_exit_codes.h"
 #include "cli_interrupt.h"
@@ -38,6 +39,7 @@
 #include "http_client.h"
 #include "image_container.h"
 #include "loopback_http_server.h"
+#include "self_update_command.h"
 #include "service_clock.h"
 #include "simulated_bus.h"
 #include "updater_error.h"
@@ -206,8 +208,8 @@ class DeviceCommands {
     std::stop_token stop_;
 };
 
-// Runs a device command to its end and turns its errors into the tool's last line.
-QCoro::Task<int> run_device_command(QCoro::Task<int> command) {
+// Runs a command to its end and turns its errors into the tool's last line.
+QCoro::Task<int> run_command(QCoro::Task<int> command) {
     try {
         co_return co_await command;
     } catch (const UpdaterError& error) {
@@ -277,7 +279,9 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
 
 // The exit code, or the device command to run on the event loop.
 std::variant<int, QCoro::Task<int>> dispatch(const Invocation& inv, DeviceCommands& device,
-                                             FirmwareCommands& firmware) {
+                                             FirmwareCommands& firmware,
+                                             const AppUpdateService& selfUpdate,
+                                             std::stop_token stop) {
     const std::vector<std::string>& words = inv.words;
     const std::string& command = words[0];
     const size_t args = words.size() - 1;
@@ -295,22 +299,25 @@ std::variant<int, QCoro::Task<int>> dispatch(const Invocation& inv, DeviceComman
     }
     if (command == "devices") return run_devices();
     if (command == "image") return run_image(words[1].c_str());
-    if (command == "info") return run_device_command(device.info());
+    if (command == "info") return run_command(device.info());
     if (command == "check") {
         if (inv.json) return firmware.check(true);
-        return run_device_command(firmware.check(false));
+        return run_command(firmware.check(false));
+    }
+    if (command == "self-update") {
+        return run_command(checkForUpdaterUpdate(selfUpdate, std::move(stop)));
     }
     if (command == "update") {
         std::optional<QString> language;
         if (inv.language) language = QString::fromStdString(*inv.language);
-        return run_device_command(firmware.update(language));
+        return run_command(firmware.update(language));
     }
     if (command == "flash") {
-        return run_device_command(device.flash(words[1], inv.expect_version));
+        return run_command(device.flash(words[1], inv.expect_version));
     }
     const auto language = parse_uint16(words[1].c_str());
     if (!language) return usage_error("bad language ID '" + words[1] + "'");
-    return run_device_command(device.setLanguage(*language));
+    return run_command(device.setLanguage(*language));
 }
 
 }  // namespace
@@ -343,8 +350,9 @@ int main(int argc, char** argv) {
     }
 
     std::stop_source stop;
-    const CliInterrupt interrupt([&stop] {
-        if (!stop.stop_requested()) {
+    const bool serving = inv.words[0] == "serve-demo";
+    const CliInterrupt interrupt([&stop, serving] {
+        if (!stop.stop_requested() && !serving) {
             std::fprintf(stderr, "\nInterrupted: letting the running device call finish...\n");
         }
         stop.request_stop();
@@ -355,6 +363,7 @@ int main(int argc, char** argv) {
     const FirmwareUpdateManager manager =
         FirmwareUpdateManager::makeDefault(firmwareServerBaseURL(), http, clockToUse);
     FirmwareCommands firmware(manager, stop.get_token());
+    const AppUpdateService selfUpdate(firmwareServerBaseURL(), http);
 
     if (inv.words[0] == "serve-demo") {
         if (inv.words.size() != 1) return usage_error("'serve-demo' takes no argument");
@@ -365,7 +374,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
 
-    auto work = dispatch(inv, device, firmware);
+    auto work = dispatch(inv, device, firmware, selfUpdate, stop.get_token());
     if (const int* code = std::get_if<int>(&work)) return *code;
 
     int exitCode = kExitFailed;

@@ -80,6 +80,55 @@ std::string cli(const std::string& args) {
     return std::string(HALVIK_CLI_PATH) + " " + args;
 }
 
+// The tool's demo firmware server, run as its own process for the length of a test.
+class DemoServer {
+  public:
+    DemoServer() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* argv[] = {const_cast<char*>(HALVIK_CLI_PATH), const_cast<char*>("serve-demo"),
+                        const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+        posix_spawn(&pid_, HALVIK_CLI_PATH, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The server names the variable's value once it listens.
+        const std::string marker = "export HALVIK_UPDATER_SERVER=";
+        std::string output;
+        char buffer[1024];
+        while (output.find('\n', output.find(marker)) == std::string::npos ||
+               output.find(marker) == std::string::npos) {
+            pollfd fd{out[0], POLLIN, 0};
+            if (poll(&fd, 1, 20000) <= 0) break;
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        const size_t at = output.find(marker);
+        if (at != std::string::npos) {
+            const size_t begin = at + marker.size();
+            url_ = output.substr(begin, output.find('\n', begin) - begin);
+        }
+    }
+    ~DemoServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // "http://127.0.0.1:PORT", empty when the server did not come up.
+    const std::string& url() const { return url_; }
+    std::string env() const { return "HALVIK_UPDATER_SERVER=" + url_ + " "; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string url_;
+};
+
 class UpdaterCliTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -214,12 +263,96 @@ TEST_F(UpdaterCliTest, UsageErrorsExitWith2) {
         "--virtual-time info",
         "info --expect-version 1.0",
         "flash x.img --expect-version",
+        "check --language French",
+        "info --json",
+        "update --language",
+        "self-update",
+        "serve-demo --port 70000",
     };
     for (const char* args : bad) {
         const ToolRun r = run(cli(args));
         EXPECT_EQ(r.exit_code, 2) << args;
         EXPECT_NE(r.output.find("halvik-updater-cli: "), std::string::npos) << args;
     }
+}
+
+TEST_F(UpdaterCliTest, ChecksTheHeadsetAgainstTheFirmwareServer) {
+    const DemoServer server;
+    ASSERT_FALSE(server.url().empty());
+    const ToolRun text = run(server.env() + cli("--simulate 0x3350 check"));
+    EXPECT_EQ(text.exit_code, 0) << text.output;
+    EXPECT_EQ(text.output,
+              "Headset:           VX-E (0x3350), VX-A\n"
+              "Installed version: v1.0.0build1\n"
+              "Offered version:   1.1.0\n"
+              "Update available:  yes\n"
+              "Languages:         English (English): VX-E_v1.1.0_English.img, version 1.1.0 "
+              "[default]\n"
+              "                   Français (French): VX-E_v1.1.0_French.img, version 1.1.0\n");
+
+    const ToolRun json =
+        run(server.env() + cli("--simulate 0x3350,version=1.1.0build2 check --json"));
+    EXPECT_EQ(json.exit_code, 0) << json.output;
+    const std::string manifest = server.url() + "/halvikbluetoothmanager/Firmware";
+    for (const std::string& part :
+         {std::string(R"("productId": "0x3350")"), std::string(R"("languageProfile": "none")"),
+          std::string(R"("currentVersion": "v1.1.0build2")"),
+          std::string(R"("foundOnServer": true)"), std::string(R"("hasDifferentFiles": true)"),
+          R"("manifestURL": ")" + manifest + "\"", std::string(R"("updateAvailable": true)"),
+          std::string(R"("languageId": 1001)"), std::string(R"("displayName": "Français")")}) {
+        EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
+    }
+}
+
+TEST_F(UpdaterCliTest, UpdatesTheHeadsetWithTheChosenLanguage) {
+    const DemoServer server;
+    ASSERT_FALSE(server.url().empty());
+    const ToolRun r =
+        run(server.env() + cli("--simulate 0x3350,restart=0s --virtual-time update --language "
+                               "french"));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("Downloading VX-E_v1.1.0_French.img...\n"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(r.output.ends_with("Firmware verified: 1.1.0\n")) << r.output;
+
+    const ToolRun unknown = run(server.env() + cli("--simulate 0x3350 update --language Klingon"));
+    EXPECT_EQ(unknown.exit_code, 1);
+    EXPECT_TRUE(unknown.output.ends_with(
+        "Error: no firmware for the language 'Klingon'; offered: English, French\n"))
+        << unknown.output;
+}
+
+TEST_F(UpdaterCliTest, AsksWhetherANewerUpdaterExists) {
+    const DemoServer server;
+    ASSERT_FALSE(server.url().empty());
+    const ToolRun r = run(server.env() + cli("self-update --check"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "The updater is up to date (version 0.1.0).\n");
+}
+
+TEST_F(UpdaterCliTest, ServerFailuresAreReportedWithTheirType) {
+    // Nothing listens on port 1.
+    const ToolRun refused =
+        run("HALVIK_UPDATER_SERVER=http://127.0.0.1:1 " + cli("--simulate 0x3350 check --json"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.output.find(R"("type": "NetworkError")"), std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find(R"("case": "ConnectionRefusedError")"), std::string::npos)
+        << refused.output;
+
+    const ToolRun noHeadset =
+        run("HALVIK_UPDATER_SERVER=http://127.0.0.1:1 " + cli("--simulate 0x1A2B check --json"));
+    EXPECT_EQ(noHeadset.exit_code, 1);
+    EXPECT_NE(noHeadset.output.find(R"("description": "Unsupported device: 0x1A2B")"),
+              std::string::npos)
+        << noHeadset.output;
+}
+
+TEST_F(UpdaterCliTest, RefusesAServerOverrideThatIsNotSafe) {
+    const ToolRun r =
+        run("HALVIK_UPDATER_SERVER=http://firmware.example.com " + cli("--simulate 0x3350 check"));
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.output.find("HALVIK_UPDATER_SERVER"), std::string::npos) << r.output;
 }
 
 TEST_F(UpdaterCliTest, ImageToolBuildsAndInspects) {

@@ -10,6 +10,7 @@
 #include <stop_token>
 
 #include "async_test_support.h"
+#include "cancellation.h"
 #include "device_io_coordinator.h"
 #include "firmware_test_server.h"
 #include "firmware_update_workflow_error.h"

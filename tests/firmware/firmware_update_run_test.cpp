@@ -10,6 +10,7 @@
 #include <stop_token>
 
 #include "async_test_support.h"
+#include "cancellation.h"
 #include "firmware_test_server.h"
 #include "firmware_update_workflow_error.h"
 #include "http_client.h"
@@ -74,7 +75,15 @@ class FirmwareUpdateRunTest : public HeadsetTest {
 
 TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
     auto run = makeRun(checkedInfo("fr.img"));
-    const FirmwareUpdateInfo installed = async_test::run(run->run(stop_.get_token()));
+    // The session is still held when the outcome arrives: a task of its own releases it.
+    bool heldAtTheEnd = false;
+    auto runAndLook = [&]() -> QCoro::Task<FirmwareUpdateInfo> {
+        FirmwareUpdateInfo info = co_await run->run(stop_.get_token());
+        heldAtTheEnd = FirmwareOperationCoordinator::shared().currentSession().has_value();
+        co_return info;
+    };
+    const FirmwareUpdateInfo installed = async_test::run(runAndLook());
+    EXPECT_TRUE(heldAtTheEnd);
 
     EXPECT_EQ(installed.fileName, "fr.img");
     EXPECT_EQ(headset().currentVersion(), k1_1build4);
@@ -86,8 +95,6 @@ TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
     EXPECT_EQ(run->downloaded()->fileName, "fr.img");
     EXPECT_EQ(run->downloaded()->version, "1.1.0");
     EXPECT_EQ(run->stage(), FirmwareUpdateStage::installation);
-    // Held until the run has ended, then released by a task of its own.
-    EXPECT_TRUE(FirmwareOperationCoordinator::shared().currentSession());
 }
 
 TEST_F(FirmwareUpdateRunTest, WithoutACheckResultTheRunFetchesTheManifestFirst) {
