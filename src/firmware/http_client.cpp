@@ -92,27 +92,37 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-// Signal connections of one transfer; they capture the transfer's frame, so they end with it.
-struct ConnectionScope {
-    QList<QMetaObject::Connection> connections;
-    ConnectionScope() = default;
-    ConnectionScope(const ConnectionScope&) = delete;
-    ConnectionScope& operator=(const ConnectionScope&) = delete;
-    ~ConnectionScope() {
-        for (const QMetaObject::Connection& connection : connections)
-            QObject::disconnect(connection);
-    }
-};
+// Aborts a reply on the main thread's next turn, if it still exists. Never inline: an abort
+// emits `finished` at once, which would resume the waiting coroutines inside whatever asked
+// for it (a stop request, a signal handler in the middle of Qt's own processing).
+void abortLater(const std::shared_ptr<QPointer<QNetworkReply>>& reply) {
+    postToMainThread([reply] {
+        QNetworkReply* target = *reply;
+        // A reply that has its error already is about to finish by itself; Qt would complain
+        // about a second one.
+        if (target && target->error() == QNetworkReply::NoError) target->abort();
+    });
+}
 
-// The stop callback may run on any thread; the reply lives on the main thread, so the abort is
-// posted there. The reply may be gone by then.
+// The stop callback may run on any thread.
 struct AbortOnStop {
     std::shared_ptr<QPointer<QNetworkReply>> reply;
-    void operator()() const {
-        postToMainThread([reply = reply] {
-            if (QNetworkReply* target = *reply) target->abort();
-        });
-    }
+    void operator()() const { abortLater(reply); }
+};
+
+// Tells the reply's signal handlers whether the transfer's frame, which they refer to, still
+// exists. The handlers stay connected until the reply is deleted: disconnected handlers are
+// freed lazily by Qt, possibly on its network thread.
+class FrameAlive {
+  public:
+    FrameAlive() = default;
+    FrameAlive(const FrameAlive&) = delete;
+    FrameAlive& operator=(const FrameAlive&) = delete;
+    ~FrameAlive() { *flag_ = false; }
+    std::shared_ptr<const bool> flag() const { return flag_; }
+
+  private:
+    std::shared_ptr<bool> flag_ = std::make_shared<bool>(true);
 };
 
 struct Outcome {
@@ -134,15 +144,17 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                              QNetworkRequest request, std::stop_token stop, BodySink& sink) {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
     QNetworkReply* raw = reply.get();
+    const auto guarded = std::make_shared<QPointer<QNetworkReply>>(raw);
     Outcome outcome;
+    const FrameAlive frame;
 
-    ConnectionScope scope;
-    scope.connections.append(
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &sink, &outcome] {
+    QObject::connect(
+        raw, &QNetworkReply::metaDataChanged, raw,
+        [raw, guarded, alive = frame.flag(), &sink, &outcome] {
+            if (!*alive || outcome.refusedBySink) return;
             outcome.statusCode = statusOf(*raw);
             // A redirect's headers describe the redirect, not the body to come.
-            if (outcome.refusedBySink || !outcome.statusCode ||
-                (*outcome.statusCode >= 300 && *outcome.statusCode < 400)) {
+            if (!outcome.statusCode || (*outcome.statusCode >= 300 && *outcome.statusCode < 400)) {
                 return;
             }
             bool known = false;
@@ -150,25 +162,25 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                 raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             if (known && !sink.announce(length)) {
                 outcome.refusedBySink = true;
-                raw->abort();  // may finish the transfer at once; nothing may follow
+                abortLater(guarded);
             }
-        }));
-    scope.connections.append(
-        QObject::connect(raw, &QIODevice::readyRead, raw, [raw, &sink, &outcome] {
-            while (raw->bytesAvailable() > 0) {
-                const QByteArray chunk = raw->read(kReadChunk);
-                if (chunk.isEmpty()) return;
-                if (outcome.refusedBySink) continue;
-                if (!sink.append(chunk)) {
-                    outcome.refusedBySink = true;
-                    raw->abort();  // may finish the transfer at once; nothing may follow
-                    return;
-                }
-            }
-        }));
+        });
+    // Bytes after a refusal are read and dropped until the abort lands.
+    QObject::connect(raw, &QIODevice::readyRead, raw,
+                     [raw, guarded, alive = frame.flag(), &sink, &outcome] {
+                         if (!*alive) return;
+                         while (raw->bytesAvailable() > 0) {
+                             const QByteArray chunk = raw->read(kReadChunk);
+                             if (chunk.isEmpty()) return;
+                             if (outcome.refusedBySink) continue;
+                             if (!sink.append(chunk)) {
+                                 outcome.refusedBySink = true;
+                                 abortLater(guarded);
+                             }
+                         }
+                     });
 
-    AbortOnStop abortOnStop{std::make_shared<QPointer<QNetworkReply>>(raw)};
-    std::stop_callback<AbortOnStop> onStop(stop, abortOnStop);
+    std::stop_callback<AbortOnStop> onStop(stop, AbortOnStop{guarded});
 
     co_await raw;
 
@@ -185,19 +197,12 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
         }
         throw NetworkError(error, raw->errorString());
     }
-    while (raw->bytesAvailable() > 0) {
+    while (!outcome.refusedBySink && raw->bytesAvailable() > 0) {
         const QByteArray chunk = raw->read(kReadChunk);
         if (chunk.isEmpty()) break;
-        if (!sink.append(chunk)) {
-            outcome.refusedBySink = true;
-            break;
-        }
+        if (!sink.append(chunk)) outcome.refusedBySink = true;
     }
     co_return outcome;
-}
-
-QString systemReason(int error) {
-    return qt_error_string(error);
 }
 
 // Creates `directory` owner-only when it does not exist yet.
@@ -205,9 +210,9 @@ void ensurePrivateDirectory(const QString& directory) {
     const QString absolute = QDir(directory).absolutePath();
     if (QFileInfo(absolute).isDir()) return;
     const QString parent = QFileInfo(absolute).absolutePath();
-    if (!QDir().mkpath(parent)) throw FileSystemError("create", systemReason(errno));
+    if (!QDir().mkpath(parent)) throw FileSystemError("create", qt_error_string(errno));
     if (::mkdir(QFile::encodeName(absolute).constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        throw FileSystemError("create", systemReason(errno));
+        throw FileSystemError("create", qt_error_string(errno));
     }
 }
 

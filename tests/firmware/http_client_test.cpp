@@ -89,7 +89,11 @@ TEST_F(HttpClientTest, StatusesComeBackWithTheirBodiesNotAsErrors) {
         int status;
         QByteArray body;
     };
-    const Case cases[] = {{200, "manifest line\n"}, {404, "no such file"}, {503, "busy"}};
+    const Case cases[] = {{200, "manifest line\n"},
+                          {400, "bad request"},
+                          {401, "who are you"},
+                          {404, "no such file"},
+                          {503, "busy"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         server.setRoute("/file", answer(c.status, c.body));
@@ -201,16 +205,16 @@ TEST_F(HttpClientTest, ABodyPastTheLimitStopsTheTransferAndIsDropped) {
         const char* name;
         Response response;
         qint64 limit;
-        bool overLimit;
+        std::optional<qsizetype> bodySize;  // absent when over the limit
     };
     const Case cases[] = {
         // The announced length alone is enough; the server never sends that much.
-        {"announced", answer(200, piece, {{"Content-Length", "100000000"}}), 5000, true},
-        {"streamed", chunked({piece, piece, piece}), 5000, true},
-        {"streamed, exactly the limit", chunked({piece, piece, piece}), 6000, false},
-        {"announced, exactly the limit", answer(200, piece), 2000, false},
-        {"no limit", chunked({piece, piece, piece}), -1, false},
-        {"error status", answer(404, piece), 1000, true},
+        {"announced", answer(200, piece, {{"Content-Length", "100000000"}}), 5000, std::nullopt},
+        {"announced, exactly the limit", answer(200, piece), 2000, 2000},
+        {"streamed", chunked({piece, piece, piece}), 5000, std::nullopt},
+        {"streamed, exactly the limit", chunked({piece, piece, piece}), 6000, 6000},
+        {"no limit", chunked({piece, piece, piece}), -1, 6000},
+        {"error status", answer(404, piece), 1000, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,12 +225,8 @@ TEST_F(HttpClientTest, ABodyPastTheLimitStopsTheTransferAndIsDropped) {
         const HttpResponse response = get(QStringLiteral("/big"), options);
 
         EXPECT_EQ(response.statusCode, c.response.status);
-        EXPECT_EQ(response.bodyOverLimit, c.overLimit);
-        if (c.overLimit) {
-            EXPECT_TRUE(response.body.isEmpty());
-        } else {
-            EXPECT_EQ(response.body.size(), 3 * piece.size() - (c.limit == 2000 ? 4000 : 0));
-        }
+        EXPECT_EQ(response.bodyOverLimit, !c.bodySize);
+        EXPECT_EQ(response.body.size(), c.bodySize.value_or(0));
     }
 }
 
@@ -340,24 +340,45 @@ TEST_F(HttpClientTest, ADownloadDirectoryThatCannotBeCreatedIsAFileSystemError) 
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(HttpClientTest, TheServerAnswersOtherConnectionsWhileOneIsHeld) {
-    server.setRoute("/held", held());
-    server.setRoute("/slow", [] {
-        Response response = answer(200, "slow");
-        response.delay = std::chrono::milliseconds(20);
-        return response;
-    }());
-    server.setRoute("/fast", answer(200, "fast"));
-    std::stop_source stop;
-    async_test::Pending<HttpResponse> first(client.get(url("/held"), {}, stop.get_token()));
-    async_test::Pending<HttpResponse> second(client.get(url("/slow"), {}, {}));
-    async_test::Pending<HttpResponse> third(client.get(url("/fast"), {}, {}));
+TEST_F(HttpClientTest, TheServerAnswersOthersWhileOneIsHeldAndClosesItWhenItEnds) {
+    auto local = std::make_unique<LoopbackHttpServer>();
+    ASSERT_TRUE(local->listen());
+    const QUrl base = local->baseUrl();
+    local->setRoute("/held", held());
+    Response slow = answer(200, "slow");
+    slow.delay = std::chrono::milliseconds(20);
+    local->setRoute("/slow", slow);
+    local->setRoute("/fast", answer(200, "fast"));
 
+    async_test::Pending<HttpResponse> first(client.get(base.resolved(QUrl("/held")), {}, {}));
+    async_test::Pending<HttpResponse> second(client.get(base.resolved(QUrl("/slow")), {}, {}));
+    async_test::Pending<HttpResponse> third(client.get(base.resolved(QUrl("/fast")), {}, {}));
     EXPECT_EQ(third.get().body, "fast");
     EXPECT_EQ(second.get().body, "slow");
     EXPECT_FALSE(first.done());
+
+    // Qt sends a request again once when its connection closed without an answer; that one is
+    // refused.
+    local.reset();
+    try {
+        first.get();
+        ADD_FAILURE() << "the held request got an answer";
+    } catch (const NetworkError& error) {
+        EXPECT_FALSE(error.isCancelled()) << error.what();
+    }
+}
+
+TEST_F(HttpClientTest, AClientMayGoWhileItsCallRuns) {
+    server.setRoute("/held", held());
+    auto shortLived = std::make_unique<HttpClient>();
+    std::stop_source stop;
+    async_test::Pending<HttpResponse> call(shortLived->get(url("/held"), {}, stop.get_token()));
+    async_test::spinUntil([&] { return !server.requests().isEmpty(); });
+
+    shortLived.reset();
     stop.request_stop();
-    EXPECT_THROW(first.get(), NetworkError);
+
+    EXPECT_THROW(call.get(), NetworkError);
 }
 
 TEST_F(HttpClientTest, TheServerClosesOnAMalformedOrOversizedRequest) {
