@@ -33,11 +33,13 @@ void printCheck(const FirmwareCheckResult& result) {
     const QList<FirmwareLanguageSelectionOption> options = result.languageOptions();
     for (qsizetype i = 0; i < options.size(); ++i) {
         const FirmwareLanguageSelectionOption& option = options[i];
-        printLine(
-            i == 0 ? "Languages:" : "",
-            QStringLiteral("%1 (%2): %3, version %4%5")
-                .arg(option.displayName, option.key, option.packet.fileName, option.packet.version,
-                     i == 0 ? QStringLiteral(" [default]") : QString()));
+        const QString name = option.displayName == option.key
+                                 ? option.key
+                                 : QStringLiteral("%1 (%2)").arg(option.displayName, option.key);
+        printLine(i == 0 ? "Languages:" : "",
+                  QStringLiteral("%1: %2, version %3%4")
+                      .arg(name, option.packet.fileName, option.packet.version,
+                           i == 0 ? QStringLiteral(" [default]") : QString()));
     }
 }
 

@@ -286,7 +286,7 @@ TEST_F(UpdaterCliTest, ChecksTheHeadsetAgainstTheFirmwareServer) {
               "Installed version: v1.0.0build1\n"
               "Offered version:   1.1.0\n"
               "Update available:  yes\n"
-              "Languages:         English (English): VX-E_v1.1.0_English.img, version 1.1.0 "
+              "Languages:         English: VX-E_v1.1.0_English.img, version 1.1.0 "
               "[default]\n"
               "                   Français (French): VX-E_v1.1.0_French.img, version 1.1.0\n");
 
