@@ -27,8 +27,10 @@ namespace {
 constexpr uint32_t kDelaySliceMs = 50;
 constexpr const char kIdentityPrefix[] = "sim:";
 // Real time between a restarting device's last reply and its removal. A host that keeps
-// waiting on the handle sees the removal after it; one that closes never waits for it.
-constexpr auto kRestartGrace = std::chrono::milliseconds(200);
+// waiting on the handle sees the removal after it; one that closes never waits for it. It is
+// long enough for a host thread that a loaded machine leaves unscheduled for a while to take
+// the reply first (at 200 ms, about one loaded run in three hundred lost it to the removal).
+constexpr auto kRestartGrace = std::chrono::milliseconds(2000);
 
 struct SimEvent {
     enum class Kind { report, error, removal };

@@ -307,9 +307,8 @@ TEST_F(UpdaterCliTest, ChecksTheHeadsetAgainstTheFirmwareServer) {
 TEST_F(UpdaterCliTest, UpdatesTheHeadsetWithTheChosenLanguage) {
     const DemoServer server;
     ASSERT_FALSE(server.url().empty());
-    const ToolRun r =
-        run(server.env() + cli("--simulate 0x3350,restart=0s --virtual-time update --language "
-                               "french"));
+    const ToolRun r = run(server.env() + cli("--simulate 0x3350 --virtual-time update --language "
+                                             "french"));
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("Downloading VX-E_v1.1.0_French.img...\n"), std::string::npos)
         << r.output;
