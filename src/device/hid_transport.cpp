@@ -190,13 +190,23 @@ bool waits_forever(uint32_t timeout_ms) {
 
 // Receives replies until one is final (status not busy), within `deadline_ms` of the start.
 // `accept` decides whether a final reply ends the wait or is dropped.
+//
+// Once the deadline has passed, the replies already received are still looked at: a busy
+// reply taken just as the wait ran out may have its final reply right behind it in the ring.
+// No more than the ring holds, so a device that keeps sending cannot hold the wait open.
 template <typename Accept>
 int32_t wait_final_reply(hid_device* dev, uint8_t* reply, uint32_t deadline_ms, Accept accept) {
     const uint32_t start = device_now_ms();
+    int late_takes = 0;
     for (;;) {
         const uint32_t elapsed = device_elapsed_ms(start);
-        if (elapsed >= deadline_ms) return DEVICE_ERR_READ;
-        const int32_t r = hid_receive(dev, reply, HID_REPLY_SIZE, deadline_ms - elapsed);
+        uint32_t left = 0;
+        if (elapsed < deadline_ms) {
+            left = deadline_ms - elapsed;
+        } else if (late_takes++ >= kRingSlots) {
+            return DEVICE_ERR_READ;
+        }
+        const int32_t r = hid_receive(dev, reply, HID_REPLY_SIZE, left);
         if (r != DEVICE_OK) return r;
         if (reply[kReplyStatusOffset] != HID_REPLY_BUSY && accept(reply)) return DEVICE_OK;
     }
