@@ -11,6 +11,7 @@
 
 #include "app_version.h"
 #include "firmware_manifest_service.h"
+#include "manifest_text.h"
 #include "software_manifest.h"
 
 namespace {
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(info.hasDifferentFiles || packet.fileName == info.fileName);
     }
 
-    const QString text = decodeSoftwareManifest(body);
+    const QString text = decodeManifestText(body);
     const auto entry = parseSoftwareManifest(text, QStringLiteral("HalvikVexUpdaterForMac"));
     if (entry) {
         check(!entry->fileName.isEmpty());

@@ -6,6 +6,7 @@
 #include "app_update_error.h"
 #include "app_version.h"
 #include "installer_location.h"
+#include "manifest_text.h"
 #include "software_manifest.h"
 #include "updater_version.h"
 
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<AppSoftwareUpdateInfo>> AppUpdateService::fetchAvailab
     checkStatus(response.statusCode);
 
     const std::optional<SoftwareManifestEntry> entry =
-        parseSoftwareManifest(decodeSoftwareManifest(response.body), productName);
+        parseSoftwareManifest(decodeManifestText(response.body), productName);
     if (!entry) throw AppUpdateError::updateInfoNotFound(productName);
 
     AppSoftwareUpdateInfo offer{entry->version, entry->fileName,

@@ -20,10 +20,7 @@ struct SoftwareManifestEntry {
     bool operator==(const SoftwareManifestEntry&) const = default;
 };
 
-// The body as text: UTF-8, else ISO Latin-1. Throws AppUpdateError invalidServerResponse
-// when neither fits.
-QString decodeSoftwareManifest(const QByteArray& body);
-
-// The entry for `productName`; nothing when the manifest has no version line for it.
+// The entry for `productName` in the decoded text (decodeManifestText); nothing when the manifest
+// has no version line for it.
 std::optional<SoftwareManifestEntry> parseSoftwareManifest(const QString& text,
                                                            const QString& productName);

@@ -1,61 +1,10 @@
 #include "firmware_manifest_service.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 #include <utility>
 
 #include "firmware_update_workflow_error.h"
-
-namespace {
-
-// UTF-8 when the whole body is valid UTF-8, else ISO Latin-1, which decodes any bytes. The
-// decoder is stateless so that a sequence cut off at the end of the body counts as invalid
-// instead of being held back and dropped.
-QString decodeManifest(const QByteArray& data) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(data);
-    if (utf8.hasError()) return QString::fromLatin1(data);
-    return text;
-}
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-        case 0x000A:  // LF
-        case 0x000B:  // VT
-        case 0x000C:  // FF
-        case 0x000D:  // CR
-        case 0x0085:  // NEL
-        case 0x2028:  // LINE SEPARATOR
-        case 0x2029:  // PARAGRAPH SEPARATOR
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Every break ends a line, so CR LF leaves an empty line between the two; the caller skips
-// empty lines.
-QList<QStringView> splitLines(const QString& text) {
-    QList<QStringView> lines;
-    const QStringView view(text);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        if (isLineBreak(view[i])) {
-            lines.append(view.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    lines.append(view.sliced(start));
-    return lines;
-}
-
-QString withoutLeadingV(QString version) {
-    while (version.startsWith(u'v', Qt::CaseInsensitive))
-        version.remove(0, 1);
-    return version;
-}
-
-}  // namespace
+#include "manifest_text.h"
 
 FirmwareManifestService::FirmwareManifestService(QUrl baseURL, QString manifestPath,
                                                  std::shared_ptr<HttpClient> http)
@@ -85,21 +34,13 @@ FirmwareUpdateInfo FirmwareManifestService::parseManifest(const QByteArray& data
                                                           const QString& productName,
                                                           const QUrl& manifestURL,
                                                           const QUrl& downloadBaseURL) {
-    const QString text = decodeManifest(data);
     const QString target = productName.trimmed();
 
     // Raw versions until the end: a suffix line applies to every packet of the product,
     // wherever it stands in the file.
     QList<FirmwareFilePacket> packets;
     QString suffix;
-    for (const QStringView rawLine : splitLines(text)) {
-        const QStringView line = rawLine.trimmed();
-        if (line.isEmpty()) continue;
-
-        QStringList fields;
-        for (const QStringView field : line.split(u':', Qt::KeepEmptyParts)) {
-            fields.append(field.trimmed().toString());
-        }
+    for (const QStringList& fields : manifestRecords(decodeManifestText(data))) {
         if (QString::compare(fields[0], target, Qt::CaseInsensitive) != 0) continue;
 
         const qsizetype count = fields.size();

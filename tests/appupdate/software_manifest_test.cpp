@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "manifest_text.h"
 #include "qt_printers.h"
 #include "software_manifest.h"
 
@@ -12,7 +13,7 @@ namespace {
 const QString kProduct = QStringLiteral("HalvikVexUpdaterForMac");
 
 std::optional<SoftwareManifestEntry> parse(const char* utf8) {
-    return parseSoftwareManifest(decodeSoftwareManifest(QByteArray(utf8)), kProduct);
+    return parseSoftwareManifest(decodeManifestText(QByteArray(utf8)), kProduct);
 }
 
 struct ManifestCase {
@@ -85,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ManifestCase>& info) { return info.param.name; });
 
 TEST(SoftwareManifestDecoding, FallsBackToLatin1WhenNotUtf8) {
-    EXPECT_EQ(decodeSoftwareManifest(QByteArray("Caf\xc3\xa9")), QString::fromUtf8("Café"));
-    EXPECT_EQ(decodeSoftwareManifest(QByteArray("Caf\xe9")), QString::fromUtf8("Café"));
+    EXPECT_EQ(decodeManifestText(QByteArray("Caf\xc3\xa9")), QString::fromUtf8("Café"));
+    EXPECT_EQ(decodeManifestText(QByteArray("Caf\xe9")), QString::fromUtf8("Café"));
 
     const QByteArray latin1("HalvikVexUpdaterForMac:1.0:Caf\xe9.pkg\n");
-    const auto parsed = parseSoftwareManifest(decodeSoftwareManifest(latin1), kProduct);
+    const auto parsed = parseSoftwareManifest(decodeManifestText(latin1), kProduct);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->fileName, QString::fromUtf8("Café.pkg"));
 }

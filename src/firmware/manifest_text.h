@@ -1,0 +1,20 @@
+// The text format both of the server's manifests share ("Firmware" and "Software"): lines of
+// fields separated by ':', in UTF-8 or, failing that, ISO Latin-1.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// UTF-8 when the whole body is valid UTF-8, else ISO Latin-1, which decodes any bytes.
+QString decodeManifestText(const QByteArray& body);
+
+// One record per non-blank line: its fields, split at every ':' (empty fields kept) and each
+// trimmed. Lines end at LF, VT, FF, CR, NEL and the Unicode line and paragraph separators, so
+// a CR LF pair leaves a blank line in between, which is skipped.
+QList<QStringList> manifestRecords(const QString& text);
+
+// `version` without its leading 'v' and 'V' characters ("vV1.2" → "1.2").
+QString withoutLeadingV(QStringView version);
