@@ -1,0 +1,6 @@
+// Being written.
+#include "application_icon.h"
+
+bool applyApplicationIcon(const QString&) {
+    return false;
+}

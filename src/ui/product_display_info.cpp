@@ -1,0 +1,2 @@
+// Being written.
+#include "product_display_info.h"

@@ -1,0 +1,4 @@
+// Being written.
+#include "qml_registration.h"
+
+void registerHalvikQmlTypes() {}

@@ -1,0 +1,2 @@
+// Being written.
+#include "root_container_view.h"

@@ -1,0 +1,4 @@
+// Being written.
+#include "root_container_view.h"
+
+#include "moc_root_container_view.cpp"

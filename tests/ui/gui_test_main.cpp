@@ -1,0 +1,22 @@
+// gtest main for the user interface: a QGuiApplication on the main thread, Qt Quick's software
+// renderer, and the application's fonts and QML types, as the application sets them up.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include "qml_registration.h"
+#include "resource_fonts.h"
+#include "worker_job.h"
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    registerResourceFonts();
+    registerHalvikQmlTypes();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    finishWorkerJobs();
+    return result;
+}
