@@ -6,6 +6,8 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include "symbol_image_provider.h"
+
 namespace {
 
 QObject* findNamed(QObject* object, const QString& name) {
@@ -26,6 +28,7 @@ QObject* findNamed(QObject* object, const QString& name) {
 
 QmlViewHarness::QmlViewHarness(const QString& qmlFile, const QVariantMap& properties)
     : engine_(std::make_unique<QQmlEngine>()) {
+    addSymbolImageProvider(*engine_);
     QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/halvik/qml/") + qmlFile));
     QObject* object = component.createWithInitialProperties(properties);
     if (object == nullptr) {

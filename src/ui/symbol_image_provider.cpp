@@ -1,0 +1,4 @@
+// Being written.
+#include "symbol_image_provider.h"
+
+void addSymbolImageProvider(QQmlEngine&) {}
