@@ -11,6 +11,8 @@
 #include "worker_job.h"
 
 int main(int argc, char** argv) {
+    // Offscreen unless told otherwise, also when ctest lists the tests.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     registerResourceFonts();
