@@ -41,11 +41,9 @@
 #include "loopback_http_server.h"
 #include "self_update_command.h"
 #include "service_clock.h"
-#include "simulated_bus.h"
+#include "simulated_headset.h"
 #include "updater_error.h"
 #include "usb_manager.h"
-#include "virtual_clock.h"
-#include "virtual_headset.h"
 #include "virtual_headset_options.h"
 #include "worker_job.h"
 
@@ -231,12 +229,10 @@ std::variant<Invocation, int> parse_arguments(int argc, char** argv) {
             print_usage(stdout);
             return kExitOk;
         }
-        if (arg == "--simulate") {
-            if (i + 1 >= argc) return usage_error("--simulate needs a device description");
-            inv.simulate = argv[++i];
-        } else if (arg.starts_with("--simulate=")) {
-            inv.simulate = std::string(arg.substr(std::strlen("--simulate=")));
-        } else if (arg == "--expect-version") {
+        const SimulateArgument simulate = takeSimulateArgument(argc, argv, i, inv.simulate);
+        if (simulate == SimulateArgument::missingValue) return usage_error(kSimulateMissingValue);
+        if (simulate == SimulateArgument::taken) continue;
+        if (arg == "--expect-version") {
             if (i + 1 >= argc) return usage_error("--expect-version needs a version");
             inv.expect_version = argv[++i];
         } else if (arg == "--virtual-time") {
@@ -332,21 +328,11 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    std::unique_ptr<SimulatedBus> bus;
-    std::unique_ptr<VirtualHeadset> headset;
-    std::unique_ptr<VirtualClock> clock;
-    std::unique_ptr<SteppingClock> serviceClock;
+    std::unique_ptr<SimulatedHeadset> simulated;
     if (inv.simulate) {
-        auto config = parseVirtualHeadsetOptions(*inv.simulate);
-        if (const auto* error = std::get_if<VirtualHeadsetOptionsError>(&config)) {
-            return usage_error("--simulate: " + error->message);
-        }
-        bus = std::make_unique<SimulatedBus>();
-        if (inv.virtual_time) {
-            clock = std::make_unique<VirtualClock>();
-            serviceClock = std::make_unique<SteppingClock>();
-        }
-        headset = std::make_unique<VirtualHeadset>(std::get<VirtualHeadsetConfig>(config));
+        auto created = SimulatedHeadset::create(*inv.simulate, inv.virtual_time);
+        if (const auto* error = std::get_if<std::string>(&created)) return usage_error(*error);
+        simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
     }
 
     std::stop_source stop;
@@ -357,7 +343,8 @@ int main(int argc, char** argv) {
         }
         stop.request_stop();
     });
-    ServiceClock& clockToUse = serviceClock ? *serviceClock : systemServiceClock();
+    ServiceClock* virtualTime = simulated ? simulated->serviceClock() : nullptr;
+    ServiceClock& clockToUse = virtualTime ? *virtualTime : systemServiceClock();
     DeviceCommands device(clockToUse, stop.get_token());
     const auto http = std::make_shared<HttpClient>();
     const FirmwareUpdateManager manager =

@@ -1,0 +1,48 @@
+#include "simulated_headset.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "service_clock.h"
+#include "simulated_bus.h"
+#include "virtual_clock.h"
+#include "virtual_headset.h"
+#include "virtual_headset_options.h"
+
+SimulateArgument takeSimulateArgument(int argc, char** argv, int& i,
+                                      std::optional<std::string>& description) {
+    const std::string_view arg = argv[i];
+    constexpr std::string_view kJoined = "--simulate=";
+    if (arg == "--simulate") {
+        if (i + 1 >= argc) return SimulateArgument::missingValue;
+        description = argv[++i];
+        return SimulateArgument::taken;
+    }
+    if (arg.starts_with(kJoined)) {
+        description = std::string(arg.substr(kJoined.size()));
+        return SimulateArgument::taken;
+    }
+    return SimulateArgument::notThis;
+}
+
+std::variant<std::unique_ptr<SimulatedHeadset>, std::string> SimulatedHeadset::create(
+    const std::string& description, bool virtualTime) {
+    auto config = parseVirtualHeadsetOptions(description);
+    if (const auto* error = std::get_if<VirtualHeadsetOptionsError>(&config)) {
+        return "--simulate: " + error->message;
+    }
+    std::unique_ptr<SimulatedHeadset> setup(new SimulatedHeadset());
+    setup->bus_ = std::make_unique<SimulatedBus>();
+    if (virtualTime) {
+        setup->clock_ = std::make_unique<VirtualClock>();
+        setup->serviceClock_ = std::make_unique<SteppingClock>();
+    }
+    setup->headset_ = std::make_unique<VirtualHeadset>(std::get<VirtualHeadsetConfig>(config));
+    return setup;
+}
+
+SimulatedHeadset::~SimulatedHeadset() = default;
+
+ServiceClock* SimulatedHeadset::serviceClock() const {
+    return serviceClock_.get();
+}
