@@ -1,0 +1,76 @@
+// The open drop-down: a white card holding the options in a grid, the chosen one marked.
+import QtQuick
+
+Item {
+    id: panel
+
+    property var options: []
+    property var selectedOption: null
+    property int columns: 3
+    property int columnWidth: 152
+    property int columnSpacing: 12
+    // The cell drawn for each option; the language selection screen passes its own twin.
+    property Component cell: Component {
+        FirmwareLanguageCell {}
+    }
+    signal select(var option)
+
+    readonly property int count: options ? options.length : 0
+    readonly property int rows: Math.max(1, Math.ceil(count / columns))
+
+    // Options are the same when they name the same language image.
+    function isSame(a, b) {
+        return !!a && !!b && a.languageId === b.languageId && a.key === b.key
+    }
+
+    width: 16 + columns * columnWidth + (columns - 1) * columnSpacing
+    height: 16 + 48 * rows + 8 * (rows - 1)
+
+    // A soft shadow 8 below the card, fading out over about 18: the software renderer has no
+    // blur, so it is a stack of faint, ever larger rounded rectangles.
+    Repeater {
+        model: 6
+        Rectangle {
+            required property int index
+            readonly property real spread: index * 3
+            x: -spread
+            y: 8 - spread
+            width: panel.width + 2 * spread
+            height: panel.height + 2 * spread
+            radius: 16 + spread
+            color: Qt.rgba(0, 0, 0, 0.008)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: Theme.white
+    }
+
+    // Taps between the cells belong to the card, not to what lies under it.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Grid {
+        x: 8
+        y: 8
+        columns: panel.columns
+        columnSpacing: panel.columnSpacing
+        rowSpacing: 8
+
+        Repeater {
+            model: panel.options
+            delegate: panel.cell
+            onItemAdded: (index, item) => {
+                const option = panel.options[index]
+                item.objectName = "languageCell_" + index
+                item.width = panel.columnWidth
+                item.option = option
+                item.isSelected = Qt.binding(() => panel.isSame(option, panel.selectedOption))
+                item.action.connect(() => panel.select(option))
+            }
+        }
+    }
+}

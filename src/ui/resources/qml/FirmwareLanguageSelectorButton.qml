@@ -1,0 +1,54 @@
+// The drop-down's closed face: the chosen language and a chevron that shows whether the list
+// is open.
+import QtQuick
+
+Rectangle {
+    id: button
+
+    property string title
+    property bool isExpanded: false
+    signal action()
+
+    width: 184
+    height: 48
+    radius: 8
+    color: Theme.white
+    border.width: 1
+    border.color: Qt.rgba(0, 0, 0, 0.12)
+
+    Text {
+        objectName: "selectorTitle"
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: chevron.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: button.title
+        font: Theme.font("Pretendard-Regular", 16)
+        color: Theme.primaryText
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 13
+        maximumLineCount: 1
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
+    }
+
+    Image {
+        id: chevron
+        objectName: "selectorChevron"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16
+        height: 16
+        sourceSize: Qt.size(16, 16)
+        fillMode: Image.PreserveAspectFit
+        source: "image://symbol/" + (button.isExpanded ? "chevron.up" : "chevron.down")
+                + "?color=%23222222"
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: button.action()
+    }
+}

@@ -1,0 +1,115 @@
+// Offers the update: the installed and the new firmware version side by side and, when the
+// firmware comes in several language images, a drop-down to choose one.
+import QtQuick
+import Halvik 1.0
+
+Item {
+    id: root
+
+    property string displayName
+    property string currentVersion
+    property string newVersion
+    property var languageOptions: []
+    property var selectedLanguageOption: null
+    property bool isLanguageListExpanded: false
+    signal languageSelect(var option)
+    signal next()
+
+    readonly property bool hasLanguageOptions: !!languageOptions && languageOptions.length > 0
+    readonly property bool isListShown: hasLanguageOptions && isLanguageListExpanded
+
+    width: 800
+    height: 600
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    BottomActionButton {
+        type: "next"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onAction: root.next()
+    }
+
+    Text {
+        objectName: "heading"
+        x: 80
+        y: 64
+        width: 640
+        height: 120
+        text: qsTr("The %1 is ready for an update.").arg(root.displayName)
+        font: Theme.font("Pretendard-Regular", 22)
+        color: Theme.primaryText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+    }
+
+    FirmwareLanguageSelectorButton {
+        objectName: "languageSelector"
+        visible: root.hasLanguageOptions
+        x: 308
+        y: 192
+        width: 184
+        height: 48
+        title: {
+            const option = root.selectedLanguageOption
+                ? root.selectedLanguageOption : (root.hasLanguageOptions ? root.languageOptions[0] : null)
+            return option ? option.displayName : ""
+        }
+        isExpanded: root.isLanguageListExpanded
+        onAction: root.isLanguageListExpanded = !root.isLanguageListExpanded
+    }
+
+    VersionColumn {
+        objectName: "currentVersionColumn"
+        x: 90
+        y: 252
+        title: qsTr("Current Version")
+        version: Format.normalizedVersion(root.currentVersion)
+        color: Theme.bodyText
+    }
+
+    Image {
+        objectName: "arrow"
+        x: 400
+        y: 312
+        width: 28
+        height: 28
+        sourceSize: Qt.size(28, 28)
+        fillMode: Image.PreserveAspectFit
+        source: "image://symbol/play.fill?color=%23B8BBBF"
+    }
+
+    VersionColumn {
+        objectName: "newVersionColumn"
+        x: 428
+        y: 252
+        title: qsTr("New Version")
+        version: Format.normalizedVersion(root.newVersion)
+        color: Theme.accent
+    }
+
+    // While the list is open, a tap anywhere but on the list only closes it.
+    MouseArea {
+        objectName: "languageListDismissArea"
+        anchors.fill: parent
+        visible: root.isListShown
+        onClicked: root.isLanguageListExpanded = false
+    }
+
+    FirmwareLanguageListPanel {
+        objectName: "languageListPanel"
+        visible: root.isListShown
+        x: 400 - width / 2
+        y: 252
+        options: root.hasLanguageOptions ? root.languageOptions : []
+        selectedOption: root.selectedLanguageOption
+        onSelect: option => {
+            root.languageSelect(option)
+            root.isLanguageListExpanded = false
+        }
+    }
+}

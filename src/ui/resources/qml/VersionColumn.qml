@@ -1,0 +1,43 @@
+// A caption over a version figure in the brand face: one side of the firmware update screen's
+// "current -> new" comparison.
+import QtQuick
+
+Item {
+    id: column
+
+    property string title
+    property string version
+    property color color: Theme.bodyText
+
+    width: 282
+    height: 116
+
+    Column {
+        width: parent.width
+        spacing: 12
+
+        Text {
+            objectName: "versionColumnTitle"
+            width: column.width
+            text: column.title
+            font: Theme.font("Pretendard-Regular", 20)
+            color: Theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        Text {
+            objectName: "versionColumnVersion"
+            width: column.width
+            text: column.version
+            font: Theme.font("HALVIK", 60)
+            color: column.color
+            horizontalAlignment: Text.AlignHCenter
+            // Long version texts shrink to 65 % before they are cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 39
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+        }
+    }
+}
