@@ -10,12 +10,14 @@
 // it touches state.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,10 +26,13 @@
 #include "app_screen.h"
 #include "app_software_update_info.h"
 #include "app_update_service.h"
+#include "button_prompt_callback_context.h"
 #include "detected_device.h"
+#include "firmware_check_result.h"
 #include "firmware_operation_coordinator.h"
 #include "firmware_update_info.h"
 #include "firmware_update_manager.h"
+#include "firmware_update_run.h"
 #include "product_language_config_service.h"
 #include "service_clock.h"
 #include "updater_popup.h"
@@ -50,6 +55,24 @@ struct RootContainerEnvironment {
     // A line on standard output (the self-update check's failures).
     std::function<void(const QString& line)> writeLine;
 };
+
+// The firmware language choices of a check: the options, the preselected one, and the
+// headset's language when it could be read.
+struct FirmwareLanguageChoices {
+    QList<FirmwareLanguageSelectionOption> options;
+    std::optional<FirmwareLanguageSelectionOption> selected;
+    std::optional<uint16_t> current;
+};
+
+// The voice-prompt languages a headset offers, the one to mark, and its language as known.
+struct LanguageSettingChoices {
+    QList<ProductLanguageOption> options;
+    std::optional<ProductLanguageOption> selected;
+    std::optional<uint16_t> current;
+};
+
+// The two progress screens' simulations.
+enum class ProgressPhase { download, install };
 
 class RootContainerView : public QObject {
     Q_OBJECT
@@ -96,6 +119,7 @@ class RootContainerView : public QObject {
 
     // Home screen and chrome.
     Q_INVOKABLE void startFlow(int action);  // HomeStartAction
+    void startFlow(HomeStartAction action);
     Q_INVOKABLE void performScreenAction();
     Q_INVOKABLE void closeIfAllowed();
     Q_INVOKABLE void logoTapped();
@@ -109,19 +133,39 @@ class RootContainerView : public QObject {
     QCoro::Task<bool> runConnectionCheck(std::stop_token stop);
     void showCheckedDevice();
     void showConnectionFailure();
+    // What a successful check leaves: the headset, the manifest result and the language
+    // choices, with the update rules' verdicts.
+    void applyCheckResult(const FirmwareCheckResult& result,
+                          const FirmwareLanguageChoices& firmware,
+                          const LanguageSettingChoices& settings);
+    // For callers that recognised the headset without a check (rehearsals, tests): the
+    // device, and the manifest result or nothing, in which case an update run fetches the
+    // manifest itself. Leaves every other field as it is.
+    void setDetectedDevice(std::optional<DetectedDevice> device,
+                           std::optional<FirmwareUpdateInfo> firmwareInfo);
 
     // Languages.
     // A languageOptions entry, matched by languageId and key.
     Q_INVOKABLE void selectFirmwareLanguage(const QVariant& option);
+    void setSelectedLanguageOption(std::optional<FirmwareLanguageSelectionOption> option);
     Q_INVOKABLE void selectLanguageSetting(int languageId);
     Q_INVOKABLE void confirmLanguageSelection();
 
-    // The firmware update run.
+    // The firmware update run (root_container_update_run.cpp).
     Q_INVOKABLE void startFirmwareUpdate();
+    // Restarts the progress simulation of a phase in `updateProgress`.
+    void startProgress(ProgressPhase phase);
+    // The installation's button prompt for the run `attemptID`. Callable from any thread:
+    // it only posts to the main thread, where it shows or clears the buttonPrompt popup
+    // while that run is current and installing a product that prompts.
+    void handleButtonPrompt(bool active, QUuid attemptID, DetectedDevice device);
 
     // Self-update.
     Q_INVOKABLE void startAppUpdateCheck();
     Q_INVOKABLE void startAppUpdateDownload();
+    // Stops a running self-update check the way the platform drops a request: it ends as a
+    // cancelled request, so the check starts again 0.3 s later.
+    void cancelAppUpdateCheck();
 
     // The popup card's buttons, by the active popup's case.
     Q_INVOKABLE void popupPrimaryAction();
@@ -164,6 +208,9 @@ class RootContainerView : public QObject {
     const FirmwareUpdateManager& firmwareUpdateManager() const {
         return *environment_.firmwareUpdateManager;
     }
+    // Expires once this view is destroyed and the last of its tasks has ended; tasks may
+    // outlive the view while the services they wait for wind down.
+    std::weak_ptr<const void> taskTracker() const { return life_; }
 
     // QML-facing forms of the state above.
     int currentScreenValue() const { return static_cast<int>(currentScreen_); }
@@ -196,9 +243,58 @@ class RootContainerView : public QObject {
     void appUpdateChanged();
 
   private:
-    struct Tasks;  // the running tasks' stop sources and handles
+    // One stop source per kind of task; cancelling a task requests its stop.
+    struct Tasks {
+        std::stop_source loading;
+        // The loading screen identity whose task has started: a screen runs its task once.
+        std::optional<QUuid> loadingIdentity;
+        std::stop_source languageSetting;
+        std::stop_source update;
+        std::stop_source progress;
+        std::stop_source appUpdateCheck;
+        std::stop_source appUpdateCheckRetry;
+        std::stop_source appUpdateDownload;
+
+        void stopAll();
+    };
+    // Shared by the view and every task it started; `alive` turns false as the view goes,
+    // so a task that resumes later leaves it alone.
+    struct Life {
+        bool alive = true;
+    };
+
+    void setScreen(AppScreen screen);
+    void setPopup(std::optional<UpdaterPopup> popup);
+    void clearButtonPrompt();
+    void setProgress(int progress);
+    void setUpdateErrorMessage(const QString& message);
+    void setAppUpdateDownloadInProgress(bool inProgress);
+    void clearDeviceFields();
+    void stopLoading();
+    void stopProgress();
+    void applyCheckFailure(const std::exception_ptr& error);
+
+    QCoro::Task<> runLoadingScreen(std::stop_token stop);
+    QCoro::Task<> runLanguageSetting(uint16_t productId, uint16_t languageId,
+                                     std::optional<uint16_t> previous, std::stop_token stop);
+    QCoro::Task<> runLanguageConfirmation(DetectedDevice device, uint16_t languageId,
+                                          std::stop_token stop);
+    QCoro::Task<> runAppUpdateCheck(std::stop_token stop);
+    QCoro::Task<> retryAppUpdateCheck(std::stop_token stop);
+    QCoro::Task<> runAppUpdateDownload(AppSoftwareUpdateInfo info, std::stop_token stop);
+
+    // The update run (root_container_update_run.cpp).
+    QCoro::Task<> runFirmwareUpdate(QUuid attemptID, DetectedDevice device, std::stop_token stop);
+    static QCoro::Task<> pauseBeforeInstall(RootContainerView* view, std::shared_ptr<Life> life,
+                                            std::stop_token stop);
+    QCoro::Task<> runProgress(ProgressPhase phase, std::stop_token stop);
+    ButtonPromptHandler buttonPromptHandler(QUuid attemptID, DetectedDevice device);
+    void applyButtonPrompt(bool active, QUuid attemptID, const DetectedDevice& device);
+    void applyRunFailure(const std::exception_ptr& error, QUuid attemptID,
+                         const DetectedDevice& device, FirmwareUpdateStage stage);
 
     RootContainerEnvironment environment_;
+    std::shared_ptr<Life> life_;
 
     bool isHoveringLogo_ = false;
     AppScreen currentScreen_ = AppScreen::viewController;
@@ -223,5 +319,5 @@ class RootContainerView : public QObject {
     std::optional<AppSoftwareUpdateInfo> availableAppUpdate_;
     bool isAppUpdateDownloadInProgress_ = false;
 
-    std::unique_ptr<Tasks> tasks_;
+    Tasks tasks_;
 };
