@@ -1,9 +1,30 @@
-// Being written.
 #include "resource_fonts.h"
 
-QStringList registerResourceFonts(const QString&) {
-    return {};
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+
+QStringList registerResourceFonts(const QString& root) {
+    QStringList loaded;
+    const QStringList folders = {root, root + QStringLiteral("/Fonts")};
+    for (const char* extension : {"otf", "ttf"}) {
+        const QStringList pattern = {QStringLiteral("*.") + QLatin1String(extension)};
+        for (const QString& folder : folders) {
+            // A missing folder lists nothing.
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList(pattern, QDir::Files, QDir::Name)) {
+                const QString path = dir.filePath(name);
+                if (QFontDatabase::addApplicationFont(path) >= 0) loaded.append(path);
+            }
+        }
+    }
+    // The views ask for the brand face by the maker's name; the font file carries its own
+    // family name. A substitute is only consulted when no installed family is called "HALVIK".
+    if (!QFont::substitutes(QStringLiteral("HALVIK")).contains(brandFontFamily()))
+        QFont::insertSubstitution(QStringLiteral("HALVIK"), brandFontFamily());
+    return loaded;
 }
+
 QString brandFontFamily() {
-    return {};
+    return QStringLiteral("Bebas Neue");
 }
