@@ -209,6 +209,18 @@ TEST_F(FirmwareScreens, ChoosingARowReportsItAndClosesTheList) {
     EXPECT_EQ(asMap(selected.at(0).at(0)), options[4].toMap());
     EXPECT_FALSE(view.root()->property("isLanguageListExpanded").toBool());
     EXPECT_FALSE(isShown(view, QStringLiteral("languageListPanel")));
+
+    // The controller hands the choice back: the selector and the reopened list follow it.
+    view.root()->setProperty("selectedLanguageOption", options[4]);
+    view.click(QStringLiteral("languageSelector"));
+    EXPECT_EQ(view.textOf(QStringLiteral("selectorTitle")), QStringLiteral("Italiano"));
+    for (int index = 0; index < options.size(); ++index) {
+        EXPECT_EQ(childNamed(view.item(QStringLiteral("languageCell_%1").arg(index)),
+                             QStringLiteral("cellCheckmark"))
+                      ->isVisible(),
+                  index == 4)
+            << index;
+    }
 }
 
 TEST_F(FirmwareScreens, ChosenAndHoveredRowsAreTintedRed) {

@@ -1,0 +1,83 @@
+// Asks which of the firmware's language images to install, with the firmware update screen's
+// drop-down.
+import QtQuick
+
+Item {
+    id: root
+
+    property string displayName
+    property var options: []
+    property var selectedOption: null
+    property bool isExpanded: false
+    signal select(var option)
+    signal next()
+
+    readonly property bool hasOptions: !!options && options.length > 0
+    readonly property bool isListShown: hasOptions && isExpanded
+
+    width: 800
+    height: 600
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    BottomActionButton {
+        type: "next"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onAction: root.next()
+    }
+
+    Text {
+        objectName: "heading"
+        x: 80
+        y: 112
+        width: 640
+        height: 60
+        text: qsTr("Select language for the %1.").arg(root.displayName)
+        font: Theme.font("Pretendard-Regular", 24)
+        color: Theme.primaryText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+    }
+
+    LanguageSelectorButton {
+        objectName: "languageSelector"
+        visible: root.hasOptions
+        x: 308
+        y: 192
+        width: 184
+        height: 48
+        title: {
+            const option = root.selectedOption
+                ? root.selectedOption : (root.hasOptions ? root.options[0] : null)
+            return option ? option.displayName : ""
+        }
+        isExpanded: root.isExpanded
+        onAction: root.isExpanded = !root.isExpanded
+    }
+
+    // While the list is open, a tap anywhere but on the list only closes it.
+    MouseArea {
+        objectName: "languageListDismissArea"
+        anchors.fill: parent
+        visible: root.isListShown
+        onClicked: root.isExpanded = false
+    }
+
+    LanguageListPanel {
+        objectName: "languageListPanel"
+        visible: root.isListShown
+        x: 400 - width / 2
+        y: 252
+        options: root.hasOptions ? root.options : []
+        selectedOption: root.selectedOption
+        onSelect: option => {
+            root.select(option)
+            root.isExpanded = false
+        }
+    }
+}

@@ -1,0 +1,2 @@
+// The language selection screen's drop-down face, drawn as the firmware update screen's.
+FirmwareLanguageSelectorButton {}
