@@ -1,1 +1,440 @@
-// Being written.
+// The updater's window as the application opens it: its shape, the chrome over the screens,
+// the popup layer, and a whole firmware update clicked through with the mouse against a
+// virtual headset and the demo firmware site on loopback.
+
+#include "updater_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJSValue>
+#include <QMetaEnum>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app_update_service.h"
+#include "demo_firmware_site.h"
+#include "firmware_operation_coordinator.h"
+#include "firmware_update_manager.h"
+#include "http_client.h"
+#include "loopback_http_server.h"
+#include "qt_printers.h"
+#include "root_container_view.h"
+#include "service_clock.h"
+#include "simulated_bus.h"
+#include "virtual_clock.h"
+#include "virtual_headset.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMargin = 24;  // Main.qml's shadowMargin
+constexpr QPoint kContentOrigin(kMargin, kMargin);
+
+// Stepped time that a test can stop: while `hold` answers true, a sleep waits in real time
+// until it no longer does (or its stop is requested), so the screen that sleeps stays up for
+// the test to look at. Then the sleep steps as SteppingClock's do.
+class HoldingClock final : public ServiceClock {
+  public:
+    void setHold(std::function<bool()> hold) { hold_ = std::move(hold); }
+    // Sleeps waiting at the moment.
+    int held() const { return held_; }
+
+    std::chrono::steady_clock::time_point now() const override { return stepping_.now(); }
+    std::chrono::system_clock::time_point wallNow() const override { return stepping_.wallNow(); }
+    QCoro::Task<bool> sleep(std::chrono::milliseconds duration, std::stop_token stop) override {
+        ++held_;
+        const std::chrono::milliseconds poll = 2ms;
+        while (hold_ && hold_() && !stop.stop_requested())
+            co_await QCoro::sleepFor(poll);
+        --held_;
+        co_return co_await stepping_.sleep(duration, stop);
+    }
+
+  private:
+    SteppingClock stepping_;
+    std::function<bool()> hold_;
+    int held_ = 0;
+};
+
+// The demo firmware site (VX-E firmware 1.1.0 in English and French; the updater 0.1.0).
+class DemoSite {
+  public:
+    DemoSite() : site_(buildDemoFirmwareSite()) {
+        for (auto it = site_.files.begin(); it != site_.files.end(); ++it) {
+            LoopbackHttpServer::Response response;
+            response.body = it.value();
+            server_.setRoute(it.key(), std::move(response));
+        }
+        if (!server_.listen()) ADD_FAILURE() << "cannot listen on loopback";
+    }
+    QUrl baseURL() const { return server_.baseUrl().resolved(QUrl(QString(kDemoSitePath))); }
+    // The body of the one file whose name ends with `suffix`.
+    QByteArray fileEndingWith(const QByteArray& suffix) const {
+        QByteArray found;
+        for (auto it = site_.files.begin(); it != site_.files.end(); ++it) {
+            if (it.key().endsWith(suffix)) {
+                EXPECT_TRUE(found.isEmpty()) << "more than one file ends with " << suffix.data();
+                found = it.value();
+            }
+        }
+        EXPECT_FALSE(found.isEmpty()) << "no file ends with " << suffix.data();
+        return found;
+    }
+
+  private:
+    DemoFirmwareSite site_;
+    LoopbackHttpServer server_;
+};
+
+QString screenName(AppScreen screen) {
+    return QString::fromLatin1(
+        QMetaEnum::fromType<AppScreen>().valueToKey(static_cast<int>(screen)));
+}
+
+// A QML `var` property's value as plain Qt values (a JavaScript object as a QVariantMap).
+QVariant plainValue(const QVariant& value) {
+    return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+}
+
+QQuickItem* findNamed(QQuickItem* item, const QString& name) {
+    if (item == nullptr) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+class UpdaterWindowTest : public ::testing::Test {
+  protected:
+    ~UpdaterWindowTest() override {
+        clock_.setHold(nullptr);  // it may look at the test's locals and the controller
+        engine_.reset();
+        controller_.reset();
+        // Work the controller stopped ends on later turns of the event loop; a firmware
+        // session is released on the next one.
+        spin(100);
+        waitFor([] { return !FirmwareOperationCoordinator::shared().currentSession(); });
+    }
+
+    // Plugs the virtual VX-E (product 0x3350) with an old firmware.
+    VirtualHeadset& plugHeadset() {
+        VirtualHeadsetConfig config;  // VX-E, v1.0.0build1
+        config.restartMs = 2000;      // device time: the virtual clock skips it
+        headset_ = std::make_unique<VirtualHeadset>(config);
+        return *headset_;
+    }
+
+    // Opens the window on a controller of this fixture's world; `updaterVersion` is the
+    // application's own version (the demo site offers 0.1.0).
+    void open(const QString& updaterVersion = QStringLiteral("0.1.0")) {
+        RootContainerEnvironment environment;
+        environment.firmwareUpdateManager = std::make_shared<const FirmwareUpdateManager>(
+            FirmwareUpdateManager::makeDefault(site_.baseURL(), http_, clock_));
+        environment.appUpdateService = std::make_shared<const AppUpdateService>(
+            site_.baseURL(), http_, updaterVersion,
+            QString::fromLatin1(AppUpdateService::kProductName), QDir::tempPath());
+        environment.clock = &clock_;
+        environment.version = updaterVersion;
+        environment.random = [](uint64_t) { return uint64_t{0}; };
+        environment.terminate = [this] { ++terminated_; };
+        environment.revealInstaller = [](const QString&) {};
+        environment.writeLine = [](const QString&) {};
+        controller_ = std::make_unique<RootContainerView>(std::move(environment));
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        auto loaded = loadUpdaterWindow(*engine_, *controller_);
+        if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
+        window_ = std::get<QQuickWindow*>(loaded);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 5000));
+        spin(20);
+    }
+
+    RootContainerView& controller() { return *controller_; }
+    AppScreen screen() const { return controller_->currentScreen(); }
+
+    static void spin(int milliseconds) {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } while (timer.elapsed() < milliseconds);
+    }
+    // Runs the event loop until `done` or `limit` of real time; false when it never came.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > limit.count()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+    ::testing::AssertionResult reaches(AppScreen wanted, std::chrono::milliseconds limit = 5s) {
+        if (waitFor([&] { return screen() == wanted; }, limit)) {
+            spin(20);  // the new screen's first frame
+            if (item(QStringLiteral("screenLoader"))->property("item").value<QObject*>() == nullptr)
+                return ::testing::AssertionFailure()
+                       << "no view drawn for " << screenName(wanted).toStdString();
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "still on " << screenName(screen()).toStdString()
+                                             << ", not on " << screenName(wanted).toStdString();
+    }
+
+    QQuickItem* item(const QString& name, QQuickItem* under = nullptr) const {
+        return findNamed(under ? under : window_->contentItem(), name);
+    }
+    QRectF rectOf(QQuickItem* found) const {
+        return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height()))
+                     : QRectF();
+    }
+    QRectF rectOf(const QString& name) const { return rectOf(item(name)); }
+    // The chrome's bottom button, not a screen's own.
+    QQuickItem* chromeBottomButton() const {
+        return item(QStringLiteral("bottomActionButton"), item(QStringLiteral("chrome")));
+    }
+    bool shown(QQuickItem* found) const { return found && found->isVisible(); }
+
+    void hover(QPointF point) {
+        QTest::mouseMove(window_, point.toPoint());
+        spin(10);
+    }
+    void click(QPointF point) {
+        QTest::mouseMove(window_, point.toPoint());
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+        spin(10);
+    }
+    void click(QQuickItem* found) {
+        ASSERT_NE(found, nullptr);
+        click(rectOf(found).center());
+    }
+    void click(const QString& name) { click(item(name)); }
+
+    QImage grab() const { return window_->grabWindow(); }
+    QColor colorAt(QPointF point) const {
+        const QImage image = grab();
+        const qreal scale = image.width() / qreal(window_->width());
+        return image.pixelColor((point * scale).toPoint());
+    }
+    void saveScreenshot(const QString& name) const {
+        const QString dir = QStringLiteral(HALVIK_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // Declared first: everything below may still sleep on it or call the device link.
+    VirtualClock deviceClock_;
+    SimulatedBus bus_;
+    HoldingClock clock_;
+    std::unique_ptr<VirtualHeadset> headset_;
+    DemoSite site_;
+    std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
+    int terminated_ = 0;
+    std::unique_ptr<RootContainerView> controller_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+};
+
+TEST_F(UpdaterWindowTest, IsAFramelessFixedPanelWithAShadowAroundAn800By600Content) {
+    open();
+    EXPECT_TRUE(window_->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(int(window_->flags() & Qt::WindowType_Mask), int(Qt::Window));
+    EXPECT_EQ(window_->title(), "Halvik Updater");
+    EXPECT_EQ(window_->property("shadowMargin").toInt(), kMargin);
+    const QSize size(800 + 2 * kMargin, 600 + 2 * kMargin);
+    EXPECT_EQ(window_->size(), size);
+    EXPECT_EQ(window_->minimumSize(), size);
+    EXPECT_EQ(window_->maximumSize(), size);
+    EXPECT_EQ(rectOf(QStringLiteral("contentView")), QRectF(kContentOrigin, QSizeF(800, 600)));
+
+    EXPECT_EQ(window_->color().alpha(), 0);
+    // The offscreen backing store has no alpha channel: the shadow is looked at on white.
+    window_->setColor(Qt::white);
+    const QImage picture = grab();
+    const qreal scale = picture.width() / qreal(window_->width());
+    const auto grayAt = [&](QPoint point) { return picture.pixelColor(point * scale).red(); };
+    EXPECT_EQ(grayAt({1, 1}), 255) << "no shadow in the corner of the margin";
+    // Darker next to the content than further out, and never near black.
+    const int near = grayAt(kContentOrigin + QPoint(400, 600 + 2));
+    const int far = grayAt(kContentOrigin + QPoint(400, 600 + kMargin - 4));
+    EXPECT_LT(near, far);
+    EXPECT_LT(far, 255);
+    EXPECT_GT(near, 160);
+    saveScreenshot(QStringLiteral("window_shadow_on_white"));
+    window_->setColor(Qt::transparent);
+    saveScreenshot(QStringLiteral("window_home"));
+}
+
+TEST_F(UpdaterWindowTest, HoveringTheLogoShowsTheVersionBelowIt) {
+    open(QStringLiteral("0.1.0"));
+    QQuickItem* version = item(QStringLiteral("versionText"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_FALSE(version->isVisible());
+
+    const QRectF logo = rectOf(QStringLiteral("logoButton"));
+    EXPECT_EQ(logo.topLeft(), QPointF(kContentOrigin + QPoint(24, 20)));
+    EXPECT_EQ(logo.width(), 95);
+    hover(logo.center());
+    EXPECT_TRUE(controller().isHoveringLogo());
+    EXPECT_TRUE(version->isVisible());
+    EXPECT_EQ(version->property("text").toString(), "0.1.0");
+    EXPECT_EQ(rectOf(version).left(), logo.left());
+    EXPECT_EQ(rectOf(version).top(), logo.bottom() + 4);
+    saveScreenshot(QStringLiteral("window_logo_hover"));
+
+    hover(kContentOrigin + QPoint(400, 300));
+    EXPECT_FALSE(controller().isHoveringLogo());
+    EXPECT_FALSE(version->isVisible());
+}
+
+// Without a headset: home, the connection instructions, then a loading screen that stays
+// (the clock stands still while the check waits for a headset).
+TEST_F(UpdaterWindowTest, ChromeFollowsTheScreenTraits) {
+    clock_.setHold([] { return true; });
+    open();
+    const QRectF close = rectOf(QStringLiteral("closeButton"));
+    EXPECT_EQ(close.topRight(), QPointF(kContentOrigin + QPoint(800 - 24, 20)));
+    EXPECT_NEAR(close.width(), 24, 4);
+
+    ASSERT_TRUE(reaches(AppScreen::viewController));
+    ASSERT_TRUE(shown(chromeBottomButton()));
+    EXPECT_EQ(chromeBottomButton()->property("type").toString(), "start");
+    EXPECT_EQ(rectOf(chromeBottomButton()),
+              QRectF(kContentOrigin + QPoint(0, 516), QSize(800, 84)));
+
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::recognitionInfoView));
+    EXPECT_EQ(chromeBottomButton()->property("type").toString(), "next");
+
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::loadingView));
+    ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; })) << "the loading check never waits";
+    EXPECT_FALSE(shown(chromeBottomButton()));
+    saveScreenshot(QStringLiteral("window_loading_without_headset"));
+    // Neither the close button nor the logo does anything while the headset is looked for.
+    click(QStringLiteral("closeButton"));
+    click(QStringLiteral("logoButton"));
+    EXPECT_EQ(screen(), AppScreen::loadingView);
+    EXPECT_EQ(terminated_, 0);
+
+    controller().returnHome();
+    ASSERT_TRUE(reaches(AppScreen::viewController));
+    click(QStringLiteral("closeButton"));
+    EXPECT_EQ(terminated_, 1);
+}
+
+// An updater older than the one on the server raises the new-version popup at start.
+TEST_F(UpdaterWindowTest, PopupLayerCoversEverythingAndCentresTheCard) {
+    open(QStringLiteral("0.0.9"));
+    ASSERT_TRUE(waitFor([&] { return controller().activePopup().has_value(); }));
+    spin(20);
+    QQuickItem* layer = item(QStringLiteral("popupLayer"));
+    ASSERT_TRUE(shown(layer));
+    EXPECT_EQ(rectOf(layer), QRectF(kContentOrigin, QSizeF(800, 600)));
+    const QRectF card = rectOf(QStringLiteral("popupCard"));
+    EXPECT_EQ(card.size(), QSizeF(424, 224));
+    EXPECT_EQ(card.center(), QPointF(kContentOrigin + QPoint(400, 300)));
+    EXPECT_EQ(colorAt(kContentOrigin + QPoint(20, 300)), QColor(Qt::black));
+    EXPECT_FALSE(item(QStringLiteral("screenLoader"))->isEnabled());
+    saveScreenshot(QStringLiteral("window_popup"));
+
+    // The screen, the bottom button and the close button lie under the layer.
+    click(kContentOrigin + QPoint(400, 558));
+    click(QStringLiteral("closeButton"));
+    click(QStringLiteral("logoButton"));
+    EXPECT_EQ(screen(), AppScreen::viewController);
+    EXPECT_EQ(terminated_, 0);
+    EXPECT_TRUE(controller().activePopup().has_value());
+
+    // Its Cancel ends the application.
+    click(QStringLiteral("popupSecondaryButton"));
+    EXPECT_EQ(terminated_, 1);
+}
+
+TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
+    VirtualHeadset& headset = plugHeadset();
+    // The screens that pass in moments stay until the test has looked at them.
+    std::optional<AppScreen> holdOn;
+    clock_.setHold([&] { return holdOn == screen(); });
+    open();
+    ASSERT_TRUE(reaches(AppScreen::viewController));
+    saveScreenshot(QStringLiteral("update_1_home"));
+
+    holdOn = AppScreen::loadingView;
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::loadingView));
+    ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
+    EXPECT_FALSE(shown(chromeBottomButton()));
+    saveScreenshot(QStringLiteral("update_2_loading"));
+    holdOn.reset();
+
+    ASSERT_TRUE(reaches(AppScreen::firmwareUpdateView));
+    // The screen brings its own Next; the chrome draws none.
+    EXPECT_FALSE(shown(chromeBottomButton()));
+    QQuickItem* screenItem = item(QStringLiteral("screenLoader"));
+    EXPECT_EQ(controller().displayName(), "VX-A");  // the VX-E's display name
+    saveScreenshot(QStringLiteral("update_3_firmware_update"));
+
+    click(item(QStringLiteral("languageSelector"), screenItem));
+    QQuickItem* list = item(QStringLiteral("languageListPanel"), screenItem);
+    ASSERT_TRUE(waitFor([&] { return shown(list); }));
+    spin(20);
+    saveScreenshot(QStringLiteral("update_4_language_list"));
+    QQuickItem* french = nullptr;
+    for (int i = 0; QQuickItem* cell = item(QStringLiteral("languageCell_%1").arg(i), list); ++i) {
+        if (plainValue(cell->property("option")).toMap().value(QStringLiteral("key")) == "French")
+            french = cell;
+    }
+    ASSERT_NE(french, nullptr) << "no French row in the list";
+    click(french);
+    ASSERT_TRUE(controller().selectedLanguageOption().has_value());
+    EXPECT_EQ(controller().selectedLanguageOption()->key, "French");
+    EXPECT_FALSE(shown(list));
+    saveScreenshot(QStringLiteral("update_5_french_chosen"));
+
+    holdOn = AppScreen::firmwareDownloadView;
+    click(item(QStringLiteral("bottomActionButton"), screenItem));
+    ASSERT_TRUE(reaches(AppScreen::firmwareDownloadView));
+    ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
+    EXPECT_FALSE(shown(chromeBottomButton()));
+    saveScreenshot(QStringLiteral("update_6_downloading"));
+
+    holdOn = AppScreen::firmwareInstallingView;
+    ASSERT_TRUE(reaches(AppScreen::firmwareInstallingView));
+    ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
+    EXPECT_FALSE(shown(chromeBottomButton()));
+    saveScreenshot(QStringLiteral("update_7_installing"));
+    holdOn.reset();
+
+    ASSERT_TRUE(reaches(AppScreen::finishView, 10s));
+    EXPECT_FALSE(controller().activePopup().has_value());
+    ASSERT_TRUE(shown(chromeBottomButton()));
+    EXPECT_EQ(chromeBottomButton()->property("type").toString(), "ok");
+    saveScreenshot(QStringLiteral("update_8_finish"));
+
+    EXPECT_EQ(headset.currentVersion(), (sim_firmware_version{1, 1, 2, 0, 4}));  // v1.1.0build4
+    // The firmware section the headset received is the French image's.
+    const std::vector<uint8_t> section = headset.receivedSection(0);
+    ASSERT_FALSE(section.empty());
+    const QByteArray received(reinterpret_cast<const char*>(section.data()),
+                              static_cast<qsizetype>(section.size()));
+    EXPECT_TRUE(site_.fileEndingWith("/VX-E_v1.1.0_French.img").contains(received));
+    EXPECT_FALSE(site_.fileEndingWith("/VX-E_v1.1.0_English.img").contains(received));
+
+    click(chromeBottomButton());
+    EXPECT_TRUE(reaches(AppScreen::viewController));
+}
+
+}  // namespace

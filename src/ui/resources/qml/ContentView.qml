@@ -31,18 +31,18 @@ Item {
 
     function screenComponent(screen) {
         switch (screen) {
-        case Ui.viewController: return homeScreen
-        case Ui.recognitionInfoView: return recognitionInfoScreen
-        case Ui.failconnectView: return failConnectionScreen
-        case Ui.loadingView: return loadingScreen
-        case Ui.languageSettingView: return languageSettingScreen
-        case Ui.languageSelectionView: return languageSelectionScreen
-        case Ui.firmwareUpdateView: return firmwareUpdateScreen
-        case Ui.alreadyFirmwareView: return alreadyFirmwareScreen
-        case Ui.firmwareDownloadView: return downloadScreen
-        case Ui.firmwareInstallingView: return installingScreen
-        case Ui.firmwareUpdateFailedView: return updateFailedScreen
-        case Ui.finishView: return finishScreen
+        case Ui.AppScreen.viewController: return homeScreen
+        case Ui.AppScreen.recognitionInfoView: return recognitionInfoScreen
+        case Ui.AppScreen.failconnectView: return failConnectionScreen
+        case Ui.AppScreen.loadingView: return loadingScreen
+        case Ui.AppScreen.languageSettingView: return languageSettingScreen
+        case Ui.AppScreen.languageSelectionView: return languageSelectionScreen
+        case Ui.AppScreen.firmwareUpdateView: return firmwareUpdateScreen
+        case Ui.AppScreen.alreadyFirmwareView: return alreadyFirmwareScreen
+        case Ui.AppScreen.firmwareDownloadView: return downloadScreen
+        case Ui.AppScreen.firmwareInstallingView: return installingScreen
+        case Ui.AppScreen.firmwareUpdateFailedView: return updateFailedScreen
+        case Ui.AppScreen.finishView: return finishScreen
         }
         return null
     }
@@ -58,18 +58,18 @@ Item {
     Component {
         id: homeScreen
         ViewController {
-            product: Catalog.halvikVex
-            onLanguageSettingsTap: root.controller.startFlow(Ui.languageSetting)
-            onFirmwareUpdateTap: root.controller.startFlow(Ui.firmwareUpdate)
+            product: Catalog.ProductVariant.halvikVex
+            onLanguageSettingsTap: root.controller.startFlow(Ui.HomeStartAction.languageSetting)
+            onFirmwareUpdateTap: root.controller.startFlow(Ui.HomeStartAction.firmwareUpdate)
         }
     }
     Component {
         id: recognitionInfoScreen
-        RecognitionInfoView { product: Catalog.halvikVex }
+        RecognitionInfoView { product: Catalog.ProductVariant.halvikVex }
     }
     Component {
         id: failConnectionScreen
-        FailConnectionView { product: Catalog.halvikVex }
+        FailConnectionView { product: Catalog.ProductVariant.halvikVex }
     }
     Component {
         id: loadingScreen
@@ -147,6 +147,7 @@ Item {
     // The chrome. Under a popup it takes no input either: the layer covers it.
     Item {
         id: chrome
+        objectName: "chrome"
         anchors.fill: parent
         enabled: !root.popupShown
 
@@ -192,11 +193,13 @@ Item {
             width: 24
             height: 24
 
+            // The symbol's drawing fills the middle half of its square: drawn at 32, the
+            // cross is 16 across, as a light 24-point system symbol is.
             Image {
                 anchors.centerIn: parent
-                width: 20
-                height: 20
-                sourceSize: Qt.size(40, 40)
+                width: 32
+                height: 32
+                sourceSize: Qt.size(64, 64)
                 source: "image://symbol/xmark?color=" + encodeURIComponent(String(Theme.gray))
                 fillMode: Image.PreserveAspectFit
                 smooth: true
