@@ -1,0 +1,236 @@
+// halvik-updater: the updater's window. With --simulate it talks to a virtual headset instead
+// of USB; HALVIK_UPDATER_SERVER points it at another firmware server (such as the demo
+// server of halvik-updater-cli serve-demo).
+//
+// HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME=1 is for the start-up benchmark: the process prints
+// how long it took from its start to the window's first frame and its resident memory, then
+// exits.
+
+#include <time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app_update_service.h"
+#include "application_icon.h"
+#include "cli_exit_codes.h"
+#include "firmware_server.h"
+#include "firmware_update_manager.h"
+#include "http_client.h"
+#include "qml_registration.h"
+#include "resource_fonts.h"
+#include "root_container_view.h"
+#include "simulated_headset.h"
+#include "updater_window.h"
+#include "virtual_headset_options.h"
+#include "worker_job.h"
+
+namespace {
+
+constexpr char kProgram[] = "halvik-updater";
+constexpr char kExitAfterFirstFrame[] = "HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME";
+
+void printUsage() {
+    std::printf(
+        "Usage: halvik-updater [--simulate DEVICE]\n"
+        "\n"
+        "Opens the updater's window: it recognises the headset on USB, shows the firmware the\n"
+        "server offers for it and installs it.\n"
+        "\n"
+        "Options:\n"
+        "  --simulate DEVICE  use a virtual headset instead of USB,\n"
+        "                     e.g. 0x3350,version=1.0.0build1,restart=2s\n"
+        "  -h, --help         show this help\n"
+        "\n"
+        "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
+        "\n"
+        "Environment:\n"
+        "  HALVIK_UPDATER_SERVER  firmware server to use instead of the built-in one,\n"
+        "                     e.g. https://mirror.example.com (plain http: loopback only)\n"
+        "\n"
+        "Virtual headset knobs (comma-separated after the product ID):\n%s",
+        virtualHeadsetOptionsHelp().c_str());
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
+    return kExitUsage;
+}
+
+struct Options {
+    std::optional<std::string> simulate;
+    bool help = false;
+    std::string unknown;  // the first argument that is not ours, if any
+};
+
+Options parseOptions(int argc, char** argv, std::string& missingValue) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+        const SimulateArgument simulate = takeSimulateArgument(argc, argv, i, options.simulate);
+        if (simulate == SimulateArgument::missingValue) missingValue = kSimulateMissingValue;
+        if (simulate != SimulateArgument::notThis) continue;
+        if (options.unknown.empty()) options.unknown = arg;
+    }
+    return options;
+}
+
+// Milliseconds since the kernel started this process (10 ms steps: the start time is kept in
+// clock ticks), or -1 when /proc cannot tell.
+long long millisecondsSinceProcessStart() {
+    QFile file(QStringLiteral("/proc/self/stat"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    // The command name in parentheses may hold spaces; the fields after it are plain. The
+    // start time is field 22, the 20th after the name.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20) return -1;
+    const long long startTicks = fields[19].toLongLong();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000 - startTicks * 1000 / ticksPerSecond;
+}
+
+// VmRSS of /proc/self/status in kB, or -1.
+long long residentKilobytes() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+RootContainerEnvironment applicationEnvironment() {
+    const QUrl server = firmwareServerBaseURL();
+    const auto http = std::make_shared<HttpClient>();
+    RootContainerEnvironment environment;
+    environment.firmwareUpdateManager = std::make_shared<const FirmwareUpdateManager>(
+        FirmwareUpdateManager::makeDefault(server, http));
+    environment.appUpdateService = std::make_shared<const AppUpdateService>(server, http);
+    environment.clock = &systemServiceClock();
+    environment.version = AppUpdateService::builtInVersion();
+    auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
+    environment.random = [generator](uint64_t maxInclusive) {
+        return std::uniform_int_distribution<uint64_t>(0, maxInclusive)(*generator);
+    };
+    environment.terminate = [] { QCoreApplication::exit(0); };
+    // The application never runs what it downloaded (Linux has no check of an installer's
+    // origin to lean on): it shows the person the folder, and they take it from there.
+    environment.revealInstaller = [](const QString& installerPath) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()));
+    };
+    environment.writeLine = [](const QString& line) {
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    return environment;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto mainEntered = std::chrono::steady_clock::now();
+
+    // Checked before Qt starts, so that --help and mistakes need no display.
+    std::string missingValue;
+    const Options early = parseOptions(argc, argv, missingValue);
+    if (early.help) {
+        printUsage();
+        return kExitOk;
+    }
+    if (!missingValue.empty()) return usageError(missingValue);
+    if (const auto problem = serverOverrideProblem()) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, problem->toUtf8().constData());
+        return kExitUsage;
+    }
+    std::unique_ptr<SimulatedHeadset> simulated;
+    if (early.simulate) {
+        auto created = SimulatedHeadset::create(*early.simulate, false);
+        if (const auto* error = std::get_if<std::string>(&created)) return usageError(*error);
+        simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
+    }
+
+    QGuiApplication::setApplicationName(QString::fromLatin1(kProgram));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvik Updater"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgram));
+    QGuiApplication app(argc, argv);
+    // Qt has taken its own options out of argv by now; anything else left over is a mistake.
+    const Options rest = parseOptions(argc, argv, missingValue);
+    if (!rest.unknown.empty()) {
+        return usageError(rest.unknown.starts_with('-')
+                              ? "unknown option '" + rest.unknown + "'"
+                              : "unexpected argument '" + rest.unknown + "'");
+    }
+    // No GPU behind the offscreen platform.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+    registerResourceFonts();
+    applyApplicationIcon();
+    registerHalvikQmlTypes();
+
+    int exitCode = kExitOk;
+    {
+        // The engine goes first: its bindings read the controller.
+        RootContainerView controller(applicationEnvironment());
+        QQmlApplicationEngine engine;
+        const auto loaded = loadUpdaterWindow(engine, controller);
+        if (const auto* error = std::get_if<QString>(&loaded)) {
+            std::fprintf(stderr, "%s: cannot open the window:\n%s\n", kProgram,
+                         error->toUtf8().constData());
+            return kExitFailed;
+        }
+        QQuickWindow* window = std::get<QQuickWindow*>(loaded);
+
+        if (qEnvironmentVariable(kExitAfterFirstFrame) == QStringLiteral("1")) {
+            // frameSwapped may come from a render thread: measure there, leave from the main
+            // thread.
+            auto reported = std::make_shared<std::atomic_bool>(false);
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [reported, mainEntered] {
+                    if (reported->exchange(true)) return;
+                    const auto sinceMain = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - mainEntered);
+                    std::printf(
+                        "first frame %lld ms after process start (%lld ms after main), VmRSS "
+                        "%lld kB\n",
+                        millisecondsSinceProcessStart(), static_cast<long long>(sinceMain.count()),
+                        residentKilobytes());
+                    std::fflush(stdout);
+                    QMetaObject::invokeMethod(
+                        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                },
+                Qt::DirectConnection);
+        }
+        exitCode = app.exec();
+    }
+    finishWorkerJobs();
+    return exitCode;
+}
