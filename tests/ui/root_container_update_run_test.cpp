@@ -1,1 +1,299 @@
-// Being written.
+// The firmware update run as the flow controller shows it, against the virtual headset and a
+// loopback firmware server: the phases and their simulated progress, the popup of each
+// failing stage, going home in the middle, and the button prompt.
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "firmware_update_workflow_error.h"
+#include "root_container_fixture.h"
+
+namespace root_container_test {
+namespace {
+
+using Workflow = FirmwareUpdateWorkflowError;
+
+class UpdateRunTest : public RootContainerTest {
+  protected:
+    static DetectedDevice withProduct(uint16_t productId) {
+        DetectedDevice device = vxE();
+        device.productId = productId;
+        return device;
+    }
+    // The number of sleeps of the controller's clock stays put while the main thread turns:
+    // no simulation is running.
+    bool progressStopped() {
+        const size_t sleeps = viewClock_.sleeps().size();
+        drainMainQueue();
+        drainMainQueue();
+        return viewClock_.sleeps().size() == sleeps;
+    }
+};
+
+// The values of the "progress N" events among `events`.
+std::vector<int> progressValues(const QStringList& events) {
+    std::vector<int> values;
+    for (const QString& event : events) {
+        if (event.startsWith(u"progress ")) values.push_back(event.mid(9).toInt());
+    }
+    return values;
+}
+
+TEST_F(UpdateRunTest, ASuccessfulRunShowsBothPhasesAndEndsOnTheFinishScreen) {
+    reachUpdateScreen();
+    ViewTrace trace(view());
+    view().performScreenAction();  // Next
+    ASSERT_TRUE(view().firmwareUpdateAttemptID());
+    ASSERT_TRUE(waitForScreen(AppScreen::finishView));
+
+    EXPECT_EQ(trace.only("screen"),
+              (QStringList{"firmwareDownloadView", "firmwareInstallingView", "finishView"}));
+    // Each phase's real end shows 100; the installing phase starts again from 0.
+    const qsizetype installing = trace.events.indexOf("screen firmwareInstallingView");
+    ASSERT_GT(installing, 0);
+    EXPECT_EQ(trace.events[installing - 1], "progress 100");
+    EXPECT_EQ(trace.events[installing + 1], "progress 0");
+    const qsizetype finish = trace.events.indexOf("screen finishView");
+    EXPECT_EQ(trace.events[finish - 1], "progress 100");
+    const std::vector<int> download = progressValues(trace.events.mid(0, installing));
+    EXPECT_TRUE(std::is_sorted(download.begin(), download.end()));
+    const std::vector<std::chrono::milliseconds> sleeps = viewClock_.sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 500ms), 2);
+
+    EXPECT_EQ(view().updateProgress(), 100);
+    EXPECT_FALSE(view().activePopup());
+    EXPECT_FALSE(view().firmwareUpdateAttemptID());
+    EXPECT_EQ(headset().currentVersion(), k1_1build4);
+    // The headset record carries the installed version; the firmware record is what was
+    // installed.
+    DetectedDevice updated = vxE();
+    updated.currentVersion = "1.1.0";
+    EXPECT_EQ(view().detectedDevice(), updated);
+    EXPECT_EQ(view().finishVersion(), "1.1.0");
+    ASSERT_TRUE(view().firmwareInfo());
+    EXPECT_EQ(view().firmwareInfo()->fileName, "en.img");
+    EXPECT_EQ(view().firmwareInfo()->version, "1.1.0");
+    EXPECT_TRUE(waitUntil([this] { return !sessions_.currentSession(); }));
+
+    view().performScreenAction();  // OK
+    EXPECT_EQ(view().currentScreen(), AppScreen::viewController);
+    EXPECT_EQ(view().updateProgress(), 0);
+}
+
+TEST_F(UpdateRunTest, WithoutAFirmwareRecordTheRunFetchesTheManifestItself) {
+    reachUpdateScreen();
+    view().setDetectedDevice(vxE(), std::nullopt);
+    view().performScreenAction();
+    ASSERT_TRUE(waitForScreen(AppScreen::finishView));
+    EXPECT_EQ(view().firmwareInfo()->fileName, "en.img");
+    EXPECT_EQ(server_.targets(), (QList<QByteArray>{"/halvikbluetoothmanager/Firmware",
+                                                    "/halvikbluetoothmanager/Firmware",
+                                                    "/halvikbluetoothmanager/en.img"}));
+}
+
+TEST_F(UpdateRunTest, DownloadProgressClimbsByFiveEveryTenthOfASecondAndWaitsAtNinetyNine) {
+    server_.hold("en.img");
+    reachUpdateScreen();
+    std::vector<std::pair<std::chrono::milliseconds, int>> ticks;
+    QObject::connect(&view(), &RootContainerView::updateProgressChanged,
+                     [&] { ticks.emplace_back(viewClock_.elapsed(), view().updateProgress()); });
+    const std::chrono::milliseconds start = viewClock_.elapsed();
+    view().performScreenAction();
+    ASSERT_TRUE(waitUntil([this] { return view().updateProgress() == 99; }));
+    EXPECT_TRUE(progressStopped());
+
+    std::vector<std::pair<std::chrono::milliseconds, int>> expected;
+    for (int step = 1; step <= 19; ++step)
+        expected.emplace_back(start + step * 100ms, step * 5);
+    expected.emplace_back(start + 2000ms, 99);
+    EXPECT_EQ(ticks, expected);
+    EXPECT_EQ(view().currentScreen(), AppScreen::firmwareDownloadView);
+
+    // No prompt outside the installing screen.
+    view().handleButtonPrompt(true, *view().firmwareUpdateAttemptID(), withProduct(0x5530));
+    drainMainQueue();
+    EXPECT_FALSE(view().activePopup());
+}
+
+TEST_F(UpdateRunTest, GoingHomeDuringTheDownloadAbandonsTheRun) {
+    server_.hold("en.img");
+    reachUpdateScreen();
+    view().performScreenAction();
+    ASSERT_TRUE(waitUntil([this] { return server_.targets().size() == 2; }));
+    ViewTrace trace(view());
+    view().returnHome();
+    ASSERT_TRUE(waitUntil([this] { return !sessions_.currentSession(); }));
+    drainMainQueue();
+    // Nothing of the run comes back: no screen, no popup, no progress.
+    EXPECT_EQ(trace.only("screen"), QStringList{"viewController"});
+    EXPECT_TRUE(trace.only("popup").isEmpty());
+    EXPECT_EQ(view().updateProgress(), 0);
+    EXPECT_EQ(view().updateErrorMessage(), "");
+    EXPECT_FALSE(view().firmwareUpdateAttemptID());
+    EXPECT_TRUE(progressStopped());
+}
+
+TEST_F(UpdateRunTest, GoingHomeOnceTheImageIsDownloadedInstallsNothing) {
+    reachUpdateScreen();
+    // Home in the pause between the phases: the download has ended by then.
+    viewClock_.setSleepObserver([this](std::chrono::milliseconds, std::chrono::milliseconds d) {
+        if (d == 500ms && view().currentScreen() == AppScreen::firmwareDownloadView) {
+            view().returnHome();
+        }
+    });
+    ViewTrace trace(view());
+    view().performScreenAction();
+    ASSERT_TRUE(waitUntil([this] {
+        return view().currentScreen() == AppScreen::viewController && !sessions_.currentSession();
+    }));
+    drainMainQueue();
+    EXPECT_EQ(trace.only("screen"), (QStringList{"firmwareDownloadView", "viewController"}));
+    EXPECT_TRUE(trace.only("popup").isEmpty());
+    EXPECT_EQ(view().updateProgress(), 0);
+    EXPECT_EQ(headset().currentVersion(), defaultHeadset().version);
+    EXPECT_TRUE(progressStopped());
+}
+
+TEST_F(UpdateRunTest, NextWithoutARecognisedHeadsetFailsAtOnce) {
+    view().startFirmwareUpdate();
+    EXPECT_EQ(view().activePopup(), UpdaterPopup::updateFailed("Vex"));
+    EXPECT_EQ(view().updateErrorMessage(), Workflow::noDetectedDevice().description());
+    EXPECT_FALSE(view().firmwareUpdateAttemptID());
+    view().popupPrimaryAction();  // Try again
+    EXPECT_FALSE(view().activePopup());
+    EXPECT_EQ(view().currentScreen(), AppScreen::viewController);
+}
+
+TEST_F(UpdateRunTest, AFailedRunNamesItsStageInAPopupOverTheScreenItReached) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        UpdaterPopup popup;
+        AppScreen screen;
+        QString message;
+    };
+    std::optional<QUuid> held;
+    const Case cases[] = {
+        {"another firmware operation holds the session",
+         [&] { held = async_test::run(sessions_.beginSession({})); },
+         UpdaterPopup::downloadFailed("VX-A"), AppScreen::firmwareUpdateView,
+         Workflow::operationInProgress().description()},
+        {"the run's own manifest fetch",
+         [this] {
+             view().setDetectedDevice(vxE(), std::nullopt);
+             server_.serve("Firmware", "", 503);
+         },
+         UpdaterPopup::networkError(), AppScreen::firmwareDownloadView, "Server error: 503"},
+        {"the download", [this] { server_.serve("en.img", "", 404); },
+         UpdaterPopup::downloadFailed("VX-A"), AppScreen::firmwareDownloadView,
+         "Server error: 404"},
+        {"the installation", [this] { server_.serveImage("en.img", 0x5410, k1_1build4); },
+         UpdaterPopup::updateFailed("VX-A"), AppScreen::firmwareInstallingView,
+         Workflow::productMismatch(0x3350, 0x5410).description()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shutDown();
+        replug(defaultHeadset());
+        server_.serveManifest("VX-E:1.1.0:en.img\n");
+        server_.serveImage("en.img", 0x3350, k1_1build4);
+        reachUpdateScreen();
+        c.breakIt();
+        view().performScreenAction();
+        ASSERT_TRUE(waitUntil([this] { return view().activePopup().has_value(); }));
+        EXPECT_EQ(view().activePopup(), c.popup);
+        EXPECT_EQ(view().currentScreen(), c.screen);
+        EXPECT_EQ(view().updateErrorMessage(), c.message);
+        EXPECT_FALSE(view().firmwareUpdateAttemptID());
+        // The progress stays where it stopped.
+        const int progress = view().updateProgress();
+        EXPECT_TRUE(progressStopped());
+        EXPECT_EQ(view().updateProgress(), progress);
+        EXPECT_EQ(headset().currentVersion(), defaultHeadset().version);
+
+        view().popupPrimaryAction();  // Try again
+        EXPECT_EQ(view().currentScreen(), AppScreen::viewController);
+        EXPECT_FALSE(view().activePopup());
+        if (held) async_test::run(sessions_.endSession(*std::exchange(held, std::nullopt)));
+    }
+}
+
+TEST_F(UpdateRunTest, AButtonPromptShowsWhileInstallingAndHaltsTheProgress) {
+    // The install phase moves only while the test lets it.
+    bool moving = false;
+    random_ = [&moving](uint64_t maxInclusive) {
+        return maxInclusive == 6 && !moving ? 0 : maxInclusive;
+    };
+    reachUpdateScreen();
+    deviceClock_.close();  // the installation's verification waits
+    const int begun = deviceClock_.begun();
+    view().performScreenAction();
+    ASSERT_TRUE(waitUntil([&] {
+        return view().currentScreen() == AppScreen::firmwareInstallingView &&
+               deviceClock_.begun() > begun;
+    }));
+    const QUuid attempt = *view().firmwareUpdateAttemptID();
+
+    struct Case {
+        const char* name;
+        uint16_t product;
+        QUuid attempt;
+        std::optional<UpdaterPopup> popup;
+    };
+    const Case cases[] = {
+        {"0x5530 waits for Phone", 0x5530, attempt,
+         UpdaterPopup::buttonPrompt(UpdateButton::phone)},
+        {"0x5520 waits for [-]", 0x5520, attempt, UpdaterPopup::buttonPrompt(UpdateButton::minus)},
+        {"0x6210 waits for [-]", 0x6210, attempt, UpdaterPopup::buttonPrompt(UpdateButton::minus)},
+        {"a product that never prompts", 0x3350, attempt, std::nullopt},
+        {"another run", 0x5530, QUuid::createUuid(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view().handleButtonPrompt(true, c.attempt, withProduct(c.product));
+        drainMainQueue();
+        EXPECT_EQ(view().activePopup(), c.popup);
+        view().handleButtonPrompt(false, c.attempt, withProduct(c.product));
+        drainMainQueue();
+        EXPECT_FALSE(view().activePopup());
+    }
+
+    view().handleButtonPrompt(true, attempt, withProduct(0x5530));
+    drainMainQueue();
+    ASSERT_TRUE(view().activePopup());
+    EXPECT_EQ(view().activePopupValue().toMap().value("button"), "phone");
+    moving = true;
+    const int held = view().updateProgress();
+    const std::chrono::milliseconds promptShown = viewClock_.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return viewClock_.elapsed() >= promptShown + 20s; }));
+    EXPECT_EQ(view().updateProgress(), held);
+
+    view().handleButtonPrompt(false, attempt, withProduct(0x5530));
+    drainMainQueue();
+    EXPECT_FALSE(view().activePopup());
+    const std::chrono::milliseconds promptEnded = viewClock_.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return viewClock_.elapsed() >= promptEnded + 20s; }));
+    EXPECT_GT(view().updateProgress(), held);
+    EXPECT_LT(view().updateProgress(), 99);
+
+    // A prompt still shown when the installation ends goes with it.
+    view().handleButtonPrompt(true, attempt, withProduct(0x5520));
+    drainMainQueue();
+    ASSERT_TRUE(view().activePopup());
+    deviceClock_.open();
+    ASSERT_TRUE(waitForScreen(AppScreen::finishView));
+    EXPECT_FALSE(view().activePopup());
+    EXPECT_EQ(view().updateProgress(), 100);
+
+    // A late prompt of the finished run shows nothing.
+    view().handleButtonPrompt(true, attempt, withProduct(0x5530));
+    drainMainQueue();
+    EXPECT_FALSE(view().activePopup());
+}
+
+}  // namespace
+}  // namespace root_container_test
