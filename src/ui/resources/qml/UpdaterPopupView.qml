@@ -1,0 +1,232 @@
+// The popup card: the texts of one popup case and its buttons, on a white rounded card whose
+// height depends on the case. The window centres it over a black backdrop.
+import QtQuick
+
+Rectangle {
+    id: card
+
+    // {kind, displayName, version, button, hasSecondary} as UpdaterPopup::toVariantMap() gives.
+    property var popup: ({ kind: "updateInProgress", hasSecondary: false })
+    signal primary()
+    signal secondary()
+
+    readonly property string kind: popup && popup.kind ? popup.kind : ""
+    readonly property bool isButtonPrompt: kind === "buttonPrompt"
+    readonly property bool hasSecondary: !!(popup && popup.hasSecondary)
+    // The two cases without a title set their message in the title's type.
+    readonly property bool messageIsHeadline: kind === "appUpdateAvailable"
+                                             || kind === "updateInProgress"
+
+    readonly property string titleText: {
+        switch (kind) {
+        case "downloadFailed":
+        case "appUpdateDownloadFailed":
+            return qsTr("Download Failed.")
+        case "updateFailed":
+            return qsTr("Update Failed.")
+        case "buttonPrompt":
+            return qsTr("Continue on your Device")
+        case "networkError":
+            return qsTr("Network Error.")
+        default:
+            return ""
+        }
+    }
+
+    readonly property string messageText: {
+        const name = popup && popup.displayName ? popup.displayName : ""
+        switch (kind) {
+        case "appUpdateAvailable":
+            return qsTr("A new version of the Updater Software is available.\nPlease upgrade now")
+        case "downloadFailed":
+            return qsTr("Unable to download the ") + name
+                    + qsTr(" firmware. Please check your internet connection and try again.")
+        case "updateFailed":
+            return qsTr("The firmware update for the ") + name
+                    + qsTr(" was unsuccessful. Please reconnect the headset and try again.")
+        case "buttonPrompt":
+            return qsTr("Press and hold the ")
+                    + (popup.button === "minus" ? qsTr("[-]") : qsTr("Phone"))
+                    + qsTr(" Button until this\nmessage disappears.")
+        case "appUpdateDownloadFailed":
+            return qsTr("Unable to download the updater software. Please check your internet connection and try again.")
+        case "networkError":
+            return qsTr("Please check your internet connection and try again.")
+        case "updateInProgress":
+            return qsTr("Please wait until the update is complete.")
+        default:
+            return ""
+        }
+    }
+
+    readonly property string primaryTitle: {
+        switch (kind) {
+        case "appUpdateAvailable":
+            return qsTr("Next")
+        case "updateInProgress":
+            return qsTr("OK")
+        default:
+            return qsTr("Try again")
+        }
+    }
+
+    width: 424
+    height: {
+        switch (kind) {
+        case "appUpdateAvailable": return 224
+        case "downloadFailed": return 252
+        case "updateFailed": return 278
+        case "buttonPrompt": return 172
+        case "appUpdateDownloadFailed": return 252
+        case "networkError": return 278
+        default: return 224
+        }
+    }
+    color: Theme.white
+    radius: 16
+    clip: true
+
+    // Messages set their lines 4 apart. A fixed line height puts that spacing under every line,
+    // the last one included: a message gives the last line's share back, or in a fixed frame
+    // pads its top by as much to stay centred.
+    readonly property real lineGap: 4
+
+    FontMetrics {
+        id: bodyMetrics
+        font: Theme.font("Pretendard-Regular", 16)
+    }
+    FontMetrics {
+        id: headlineMetrics
+        font: Theme.font("Pretendard-SemiBold", 20)
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: card.isButtonPrompt ? promptLayout : messageLayout
+    }
+
+    // The button prompt: title and message in fixed frames, no buttons.
+    Component {
+        id: promptLayout
+
+        Item {
+            Column {
+                anchors.fill: parent
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                anchors.topMargin: 40
+                anchors.bottomMargin: 40
+                spacing: 12
+
+                Text {
+                    objectName: "popupTitle"
+                    width: parent.width
+                    height: 32
+                    text: card.titleText
+                    textFormat: Text.PlainText
+                    font: Theme.font("Pretendard-Medium", 20)
+                    color: Theme.primaryText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+
+                Text {
+                    objectName: "popupMessage"
+                    width: parent.width
+                    height: 48
+                    topPadding: card.lineGap
+                    text: card.messageText
+                    textFormat: Text.PlainText
+                    font: Theme.font("Pretendard-Regular", 16)
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: bodyMetrics.height + card.lineGap
+                    color: Theme.primaryText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+
+    // Every other case: the texts above the buttons, centred between the insets.
+    Component {
+        id: messageLayout
+
+        Item {
+            Item {
+                anchors.fill: parent
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                anchors.topMargin: 40
+                anchors.bottomMargin: 24
+
+                Column {
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 40
+
+                    Column {
+                        width: parent.width
+                        spacing: 16
+
+                        Text {
+                            objectName: "popupTitle"
+                            visible: card.titleText.length > 0
+                            width: parent.width
+                            text: card.titleText
+                            textFormat: Text.PlainText
+                            font: Theme.font("Pretendard-SemiBold", 20)
+                            color: Theme.primaryText
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
+                        }
+
+                        Text {
+                            objectName: "popupMessage"
+                            width: parent.width
+                            height: implicitHeight - card.lineGap
+                            text: card.messageText
+                            textFormat: Text.PlainText
+                            font: card.messageIsHeadline ? Theme.font("Pretendard-SemiBold", 20)
+                                                         : Theme.font("Pretendard-Regular", 16)
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: (card.messageIsHeadline ? headlineMetrics.height
+                                                                : bodyMetrics.height)
+                                        + card.lineGap
+                            color: card.messageIsHeadline ? Theme.primaryText : Theme.bodyText
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+
+                    Row {
+                        id: buttonRow
+                        width: parent.width
+                        spacing: 8
+
+                        readonly property real buttonWidth:
+                            card.hasSecondary ? (width - spacing) / 2 : width
+
+                        PopupButton {
+                            objectName: "popupSecondaryButton"
+                            visible: card.hasSecondary
+                            width: buttonRow.buttonWidth
+                            style: "secondary"
+                            title: qsTr("Cancel")
+                            onAction: card.secondary()
+                        }
+
+                        PopupButton {
+                            objectName: "popupPrimaryButton"
+                            width: buttonRow.buttonWidth
+                            style: "primary"
+                            title: card.primaryTitle
+                            onAction: card.primary()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
