@@ -37,7 +37,9 @@
 #include "service_clock.h"
 #include "updater_popup.h"
 
-// What the controller needs from the world; tests pass their own.
+// What the controller needs from the world; tests pass their own. Functions left empty do
+// what the application does: a system random source, quitting the event loop, opening the
+// installer's folder in the file manager, standard output.
 struct RootContainerEnvironment {
     std::shared_ptr<const FirmwareUpdateManager> firmwareUpdateManager;
     std::shared_ptr<const AppUpdateService> appUpdateService;
