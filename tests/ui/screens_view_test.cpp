@@ -314,6 +314,8 @@ TEST_F(ScreensViewTest, ParlaneHomeButtonsSitSideBySideLightThenDarkAndReportTap
         EXPECT_EQ(icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())),
                   QRectF(c.rect.left() + 26, c.rect.center().y() - 12, 24, 24));
         EXPECT_EQ(icon->property("source").toUrl(), QUrl(QString::fromLatin1(c.icon)));
+        const QRectF iconRect = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+        EXPECT_TRUE(near(inkColor(view->grab(), iconRect, c.hoveredPlate), c.label, 8));
         const QRectF titleRect =
             title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
         EXPECT_NEAR(titleRect.center().y(), c.rect.center().y(), 0.5);

@@ -1,5 +1,8 @@
 // One product line's poster, as the home screen shows it: every element is given its frame's
-// size and placed at the frame's position on the 800 x 600 design canvas.
+// size and placed at the frame's position on the 800 x 600 design canvas. Texts stay on one
+// line and shrink to fit their frames in both directions (the 37-high name frames of the generic
+// and the Rivo posters set their names smaller), never below their minimum scale, rounded up to
+// whole pixels; what still does not fit is cut short with an ellipsis.
 import QtQuick
 
 Item {
@@ -38,7 +41,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         fontSizeMode: Text.Fit
-        minimumPixelSize: Math.floor(font.pixelSize * 0.8)
+        minimumPixelSize: Math.ceil(font.pixelSize * 0.8)
         wrapMode: Text.NoWrap
         maximumLineCount: 1
         elide: Text.ElideRight
@@ -102,7 +105,7 @@ Item {
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         fontSizeMode: Text.Fit
-        minimumPixelSize: Math.floor(font.pixelSize * 0.8)
+        minimumPixelSize: Math.ceil(font.pixelSize * 0.8)
         wrapMode: Text.NoWrap
         maximumLineCount: 1
         elide: Text.ElideRight

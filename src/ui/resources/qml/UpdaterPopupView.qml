@@ -6,7 +6,7 @@ Rectangle {
     id: card
 
     // {kind, displayName, version, button, hasSecondary} as UpdaterPopup::toVariantMap() gives.
-    property var popup: ({ kind: "updateInProgress", hasSecondary: false })
+    property var popup: null
     signal primary()
     signal secondary()
 
