@@ -133,11 +133,14 @@ int32_t device_update_firmware(uint16_t product_id, const firmware_source* sourc
     return status;
 }
 
+bool device_product_prompts(uint16_t product_id) {
+    return std::find(kPromptProducts.begin(), kPromptProducts.end(), product_id) !=
+           kPromptProducts.end();
+}
+
 void notify_button_prompt(uint16_t product_id, bool active) {
-    const bool prompts = std::find(kPromptProducts.begin(), kPromptProducts.end(), product_id) !=
-                         kPromptProducts.end();
-    if (!prompts || t_hook.product_id != product_id || t_hook.callback == nullptr ||
-        t_hook.active == active) {
+    if (!device_product_prompts(product_id) || t_hook.product_id != product_id ||
+        t_hook.callback == nullptr || t_hook.active == active) {
         return;
     }
     t_hook.active = active;

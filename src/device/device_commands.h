@@ -34,6 +34,9 @@ int32_t device_set_language(uint16_t product_id, uint16_t language);
 int32_t device_update_firmware(uint16_t product_id, const firmware_source* source,
                                button_prompt_callback callback, void* context);
 
+// Whether installing on this product can wait for a button press on the headset.
+bool device_product_prompts(uint16_t product_id);
+
 // Raises or ends the button prompt of the running update on this thread (see
 // device_update_firmware). No-op unless the product is one that prompts.
 void notify_button_prompt(uint16_t product_id, bool active);

@@ -1,11 +1,11 @@
 // The firmware update run of the flow controller: the screens, the simulated progress, the
 // button prompt and the failure popups around a FirmwareUpdateRun.
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <utility>
 
 #include "cancellation.h"
+#include "device_commands.h"
 #include "firmware_update_run.h"
 #include "firmware_update_workflow_error.h"
 #include "main_thread.h"
@@ -25,16 +25,9 @@ constexpr int kDownloadStep = 5;
 // The simulations stop short of 100: only the real end of a phase shows it.
 constexpr int kSimulatedCeiling = 99;
 
-// The products whose installation can wait for a button press on the headset (the device
-// link's prompt set); 0x5530 waits for the Phone button, the others for [-].
-constexpr std::array<uint16_t, 8> kPromptProducts{0x5520, 0x5530, 0x5610, 0x5611,
-                                                  0x5612, 0x5620, 0x5621, 0x6210};
+// Of the products that prompt (device_product_prompts), this one waits for the Phone button,
+// the others for [-].
 constexpr uint16_t kPhoneButtonProduct = 0x5530;
-
-bool isPromptProduct(uint16_t productId) {
-    return std::find(kPromptProducts.begin(), kPromptProducts.end(), productId) !=
-           kPromptProducts.end();
-}
 
 // The install phase creeps, slower as it goes, and stands still on one draw in seven.
 double installIncrement(double value, uint64_t draw) {
@@ -219,7 +212,7 @@ void RootContainerView::handleButtonPrompt(bool active, QUuid attemptID, Detecte
 void RootContainerView::applyButtonPrompt(bool active, QUuid attemptID,
                                           const DetectedDevice& device) {
     if (firmwareUpdateAttemptID_ != attemptID) return;
-    if (!isPromptProduct(device.productId)) return;
+    if (!device_product_prompts(device.productId)) return;
     if (currentScreen_ != AppScreen::firmwareInstallingView) return;
     if (active) {
         setPopup(UpdaterPopup::buttonPrompt(
