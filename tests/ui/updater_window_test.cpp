@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QJSValue>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -48,12 +49,14 @@ constexpr QPoint kContentOrigin(kMargin, kMargin);
 class HoldingClock final : public ServiceClock {
   public:
     void setHold(std::function<bool()> hold) { hold_ = std::move(hold); }
-    // Sleeps waiting at the moment.
+    // Sleeps waiting at the moment; sleeps begun so far.
     int held() const { return held_; }
+    int begun() const { return begun_; }
 
     std::chrono::steady_clock::time_point now() const override { return stepping_.now(); }
     std::chrono::system_clock::time_point wallNow() const override { return stepping_.wallNow(); }
     QCoro::Task<bool> sleep(std::chrono::milliseconds duration, std::stop_token stop) override {
+        ++begun_;
         ++held_;
         const std::chrono::milliseconds poll = 2ms;
         while (hold_ && hold_() && !stop.stop_requested())
@@ -66,6 +69,7 @@ class HoldingClock final : public ServiceClock {
     SteppingClock stepping_;
     std::function<bool()> hold_;
     int held_ = 0;
+    int begun_ = 0;
 };
 
 // The demo firmware site (VX-E firmware 1.1.0 in English and French; the updater 0.1.0).
@@ -333,6 +337,30 @@ TEST_F(UpdaterWindowTest, ChromeFollowsTheScreenTraits) {
     ASSERT_TRUE(reaches(AppScreen::viewController));
     click(QStringLiteral("closeButton"));
     EXPECT_EQ(terminated_, 1);
+}
+
+// The loading screen runs its check once per identity: a new identity brings a new view,
+// which asks for the check again.
+TEST_F(UpdaterWindowTest, ANewLoadingIdentityMakesANewLoadingView) {
+    clock_.setHold([] { return true; });
+    open();
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::recognitionInfoView));
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::loadingView));
+    ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
+    const QPointer<QQuickItem> first = item(QStringLiteral("spinner"));
+    ASSERT_FALSE(first.isNull());
+    const int begun = clock_.begun();
+
+    controller().resetDeviceState();
+    // The first check's wait ends and the new view's check waits in its place.
+    ASSERT_TRUE(waitFor([&] { return clock_.begun() > begun && clock_.held() == 1; }));
+    // Outside a running event loop, deferred deletions wait to be sent.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the old view stayed";
+    EXPECT_TRUE(shown(item(QStringLiteral("spinner"))));
+    EXPECT_EQ(screen(), AppScreen::loadingView);
 }
 
 // An updater older than the one on the server raises the new-version popup at start.
