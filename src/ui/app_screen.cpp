@@ -1,5 +1,7 @@
 #include "app_screen.h"
 
+#include <QMetaEnum>
+
 ScreenTraits screenTraits(AppScreen screen) {
     using B = BottomActionType;
     switch (screen) {
@@ -57,4 +59,9 @@ QString bottomActionName(BottomActionType type) {
             return QStringLiteral("ok");
     }
     return {};
+}
+
+QString appScreenName(AppScreen screen) {
+    return QString::fromLatin1(
+        QMetaEnum::fromType<AppScreen>().valueToKey(static_cast<int>(screen)));
 }

@@ -49,6 +49,9 @@ struct ScreenTraits {
 
 ScreenTraits screenTraits(AppScreen screen);
 
+// The case name ("loadingView"), for logs and test output.
+QString appScreenName(AppScreen screen);
+
 // The label of a bottom button: "Start", "Next", "Done", "OK".
 QString bottomActionTitle(BottomActionType type);
 // The case name, as QML and logs spell it ("start", "next", "done", "ok").

@@ -69,6 +69,19 @@ T run(QCoro::Task<T> task) {
     if constexpr (!std::is_void_v<T>) return std::move(*completion.value);
 }
 
+// Spins the event loop until `done()`; false after `limit` of real time, so that the test
+// fails rather than the process.
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
 // A task started now and collected later, for overlapping operations.
 template <typename T>
 class Pending {

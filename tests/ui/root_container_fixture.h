@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMetaEnum>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
@@ -23,6 +20,7 @@
 #include "app_update_service.h"
 #include "async_test_support.h"
 #include "firmware_update_manager.h"
+#include "held_clock.h"
 #include "http_client.h"
 #include "main_thread.h"
 #include "root_container_view.h"
@@ -51,49 +49,7 @@ using namespace std::chrono_literals;
 // What the demo images install: v1.1.0build4, offered by the manifest as 1.1.0.
 inline constexpr sim_firmware_version k1_1build4{1, 1, 2, 0, 4};
 
-// Stepped time that a test can hold: a sleep that begins while the gate is closed waits, in
-// real time, until the gate opens or the sleep is stopped; then it steps like SteppingClock.
-// Given to the firmware services, it keeps an installation in its verification.
-class GateClock final : public ServiceClock {
-  public:
-    std::chrono::steady_clock::time_point now() const override { return inner_.now(); }
-    std::chrono::system_clock::time_point wallNow() const override { return inner_.wallNow(); }
-    QCoro::Task<bool> sleep(std::chrono::milliseconds duration, std::stop_token stop) override {
-        ++begun_;
-        constexpr std::chrono::milliseconds kPoll{1};
-        while (closed_ && !stop.stop_requested()) {
-            co_await systemServiceClock().sleep(kPoll, stop);
-        }
-        co_return co_await inner_.sleep(duration, stop);
-    }
-
-    void close() { closed_ = true; }
-    void open() { closed_ = false; }
-    // Sleeps begun so far, held ones included.
-    int begun() const { return begun_; }
-
-  private:
-    SteppingClock inner_;
-    bool closed_ = false;
-    int begun_ = 0;
-};
-
-inline QString screenName(AppScreen screen) {
-    return QString::fromLatin1(
-        QMetaEnum::fromType<AppScreen>().valueToKey(static_cast<int>(screen)));
-}
-
-// Spins the event loop until `done()`; false after `limit`, so that the test fails instead
-// of the process.
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+using async_test::waitUntil;
 
 // Runs everything posted to the main thread so far (such as a button prompt).
 inline void drainMainQueue() {
@@ -108,7 +64,7 @@ class ViewTrace {
   public:
     explicit ViewTrace(RootContainerView& view) : view_(view) {
         QObject::connect(&view, &RootContainerView::currentScreenChanged, &context_,
-                         [this] { events << "screen " + screenName(view_.currentScreen()); });
+                         [this] { events << "screen " + appScreenName(view_.currentScreen()); });
         QObject::connect(&view, &RootContainerView::updateProgressChanged, &context_, [this] {
             events << QStringLiteral("progress %1").arg(view_.updateProgress());
         });
@@ -211,7 +167,7 @@ class RootContainerTest : public HeadsetTest {
 
     FirmwareTestServer server_;
     std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
-    GateClock deviceClock_;
+    HeldClock deviceClock_;
     SteppingClock viewClock_;
     FirmwareOperationCoordinator sessions_;
     std::shared_ptr<FirmwareUpdateManager> manager_;

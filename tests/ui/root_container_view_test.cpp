@@ -114,7 +114,7 @@ TEST_F(RootContainerTest, ScreensFollowTheirTraitsAndBottomActions) {
         {AppScreen::alreadyFirmwareView, upToDate, "ok", true, true, AppScreen::viewController},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(screenName(c.screen).toStdString());
+        SCOPED_TRACE(appScreenName(c.screen).toStdString());
         for (const char* act : {"close", "logo", "bottom"}) {
             SCOPED_TRACE(act);
             shutDown();

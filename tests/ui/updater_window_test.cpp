@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJSValue>
-#include <QMetaEnum>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -24,9 +22,11 @@
 #include <optional>
 
 #include "app_update_service.h"
+#include "async_test_support.h"
 #include "demo_firmware_site.h"
 #include "firmware_operation_coordinator.h"
 #include "firmware_update_manager.h"
+#include "held_clock.h"
 #include "http_client.h"
 #include "loopback_http_server.h"
 #include "qt_printers.h"
@@ -42,35 +42,6 @@ using namespace std::chrono_literals;
 
 constexpr int kMargin = 24;  // Main.qml's shadowMargin
 constexpr QPoint kContentOrigin(kMargin, kMargin);
-
-// Stepped time that a test can stop: while `hold` answers true, a sleep waits in real time
-// until it no longer does (or its stop is requested), so the screen that sleeps stays up for
-// the test to look at. Then the sleep steps as SteppingClock's do.
-class HoldingClock final : public ServiceClock {
-  public:
-    void setHold(std::function<bool()> hold) { hold_ = std::move(hold); }
-    // Sleeps waiting at the moment; sleeps begun so far.
-    int held() const { return held_; }
-    int begun() const { return begun_; }
-
-    std::chrono::steady_clock::time_point now() const override { return stepping_.now(); }
-    std::chrono::system_clock::time_point wallNow() const override { return stepping_.wallNow(); }
-    QCoro::Task<bool> sleep(std::chrono::milliseconds duration, std::stop_token stop) override {
-        ++begun_;
-        ++held_;
-        const std::chrono::milliseconds poll = 2ms;
-        while (hold_ && hold_() && !stop.stop_requested())
-            co_await QCoro::sleepFor(poll);
-        --held_;
-        co_return co_await stepping_.sleep(duration, stop);
-    }
-
-  private:
-    SteppingClock stepping_;
-    std::function<bool()> hold_;
-    int held_ = 0;
-    int begun_ = 0;
-};
 
 // The demo firmware site (VX-E firmware 1.1.0 in English and French; the updater 0.1.0).
 class DemoSite {
@@ -101,11 +72,6 @@ class DemoSite {
     DemoFirmwareSite site_;
     LoopbackHttpServer server_;
 };
-
-QString screenName(AppScreen screen) {
-    return QString::fromLatin1(
-        QMetaEnum::fromType<AppScreen>().valueToKey(static_cast<int>(screen)));
-}
 
 // A QML `var` property's value as plain Qt values (a JavaScript object as a QVariantMap).
 QVariant plainValue(const QVariant& value) {
@@ -175,26 +141,19 @@ class UpdaterWindowTest : public ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         } while (timer.elapsed() < milliseconds);
     }
-    // Runs the event loop until `done` or `limit` of real time; false when it never came.
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limit.count()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return async_test::waitUntil(done, limit);
     }
     ::testing::AssertionResult reaches(AppScreen wanted, std::chrono::milliseconds limit = 5s) {
         if (waitFor([&] { return screen() == wanted; }, limit)) {
             spin(20);  // the new screen's first frame
             if (item(QStringLiteral("screenLoader"))->property("item").value<QObject*>() == nullptr)
                 return ::testing::AssertionFailure()
-                       << "no view drawn for " << screenName(wanted).toStdString();
+                       << "no view drawn for " << appScreenName(wanted).toStdString();
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "still on " << screenName(screen()).toStdString()
-                                             << ", not on " << screenName(wanted).toStdString();
+        return ::testing::AssertionFailure() << "still on " << appScreenName(screen()).toStdString()
+                                             << ", not on " << appScreenName(wanted).toStdString();
     }
 
     QQuickItem* item(const QString& name, QQuickItem* under = nullptr) const {
@@ -241,7 +200,7 @@ class UpdaterWindowTest : public ::testing::Test {
     // Declared first: everything below may still sleep on it or call the device link.
     VirtualClock deviceClock_;
     SimulatedBus bus_;
-    HoldingClock clock_;
+    HeldClock clock_;
     std::unique_ptr<VirtualHeadset> headset_;
     DemoSite site_;
     std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
