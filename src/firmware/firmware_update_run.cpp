@@ -59,5 +59,9 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::
     co_await sessions_.validateSession(session, stop);
     co_await manager_.updateService.installAndVerify(device_.productId, downloaded_->payload,
                                                      info.version, handler_, stop);
+    if (hooks_.afterInstall) {
+        QCoro::Task<> shown = hooks_.afterInstall(info, stop);
+        co_await std::move(shown);
+    }
     co_return info;
 }

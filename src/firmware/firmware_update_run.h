@@ -35,6 +35,10 @@ struct FirmwareUpdateRunHooks {
     // The image is downloaded; awaited before the installation starts (the interface's pause
     // and change of screen). Its CancellationError fails the run.
     std::function<QCoro::Task<>(std::stop_token stop)> beforeInstall;
+    // The firmware `installed` is installed and verified; awaited while the session is still
+    // held (the interface shows the result and pauses before its finish screen). Its
+    // CancellationError fails the run.
+    std::function<QCoro::Task<>(FirmwareUpdateInfo installed, std::stop_token stop)> afterInstall;
 };
 
 class FirmwareUpdateRun {

@@ -58,7 +58,6 @@ QCoro::Task<> RootContainerView::runFirmwareUpdate(QUuid attemptID, DetectedDevi
     const std::shared_ptr<Life> life = life_;
     // The run refers to the manager; this frame keeps it alive for as long as the run.
     const std::shared_ptr<const FirmwareUpdateManager> manager = environment_.firmwareUpdateManager;
-    ServiceClock* const clock = environment_.clock;
 
     // The hooks' writes are not guarded by the attempt ID: the run checks its stop token
     // before each of them, and a superseded run has been stopped.
@@ -77,32 +76,19 @@ QCoro::Task<> RootContainerView::runFirmwareUpdate(QUuid attemptID, DetectedDevi
     hooks.beforeInstall = [this, life](std::stop_token hookStop) {
         return pauseBeforeInstall(this, life, std::move(hookStop));
     };
+    // Within the run, so that its session is ended only after the finish screen.
+    hooks.afterInstall = [this, life, attemptID, device](FirmwareUpdateInfo installed,
+                                                         std::stop_token hookStop) {
+        return showInstalled(this, life, attemptID, device, std::move(installed),
+                             std::move(hookStop));
+    };
 
     FirmwareUpdateRun run(*manager, device, effectiveFirmwareInfo(),
                           buttonPromptHandler(attemptID, device), std::move(hooks),
                           *environment_.sessions);
     std::exception_ptr failure;
     try {
-        const FirmwareUpdateInfo installed = co_await run.run(stop);
-        if (!life->alive) co_return;
-        if (firmwareUpdateAttemptID_ == attemptID) {
-            clearButtonPrompt();
-            stopProgress();
-            setProgress(100);
-            DetectedDevice updated = device;
-            updated.currentVersion = installed.version;
-            detectedDevice_ = std::move(updated);
-            firmwareInfo_ = installed;
-            Q_EMIT deviceChanged();
-        }
-        const bool paused = co_await clock->sleep(kPhasePause, stop);
-        if (!life->alive) co_return;
-        if (!paused) throw CancellationError();
-        if (firmwareUpdateAttemptID_ == attemptID) {
-            firmwareUpdateAttemptID_.reset();
-            clearButtonPrompt();
-            setScreen(AppScreen::finishView);
-        }
+        co_await run.run(stop);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -124,6 +110,29 @@ QCoro::Task<> RootContainerView::pauseBeforeInstall(RootContainerView* view,
     view->setScreen(AppScreen::firmwareInstallingView);
     view->setProgress(0);
     view->startProgress(ProgressPhase::install);
+}
+
+QCoro::Task<> RootContainerView::showInstalled(RootContainerView* view, std::shared_ptr<Life> life,
+                                               QUuid attemptID, DetectedDevice device,
+                                               FirmwareUpdateInfo installed, std::stop_token stop) {
+    if (!life->alive) throw CancellationError();
+    if (view->firmwareUpdateAttemptID_ == attemptID) {
+        view->clearButtonPrompt();
+        view->stopProgress();
+        view->setProgress(100);
+        device.currentVersion = installed.version;
+        view->detectedDevice_ = std::move(device);
+        view->firmwareInfo_ = std::move(installed);
+        Q_EMIT view->deviceChanged();
+    }
+    ServiceClock* const clock = view->environment_.clock;
+    const bool paused = co_await clock->sleep(kPhasePause, stop);
+    if (!life->alive || !paused) throw CancellationError();
+    if (view->firmwareUpdateAttemptID_ == attemptID) {
+        view->firmwareUpdateAttemptID_.reset();
+        view->clearButtonPrompt();
+        view->setScreen(AppScreen::finishView);
+    }
 }
 
 void RootContainerView::applyRunFailure(const std::exception_ptr& error, QUuid attemptID,

@@ -289,6 +289,9 @@ class RootContainerView : public QObject {
     QCoro::Task<> runFirmwareUpdate(QUuid attemptID, DetectedDevice device, std::stop_token stop);
     static QCoro::Task<> pauseBeforeInstall(RootContainerView* view, std::shared_ptr<Life> life,
                                             std::stop_token stop);
+    static QCoro::Task<> showInstalled(RootContainerView* view, std::shared_ptr<Life> life,
+                                       QUuid attemptID, DetectedDevice device,
+                                       FirmwareUpdateInfo installed, std::stop_token stop);
     QCoro::Task<> runProgress(ProgressPhase phase, std::stop_token stop);
     ButtonPromptHandler buttonPromptHandler(QUuid attemptID, DetectedDevice device);
     void applyButtonPrompt(bool active, QUuid attemptID, const DetectedDevice& device);

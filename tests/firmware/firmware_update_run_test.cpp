@@ -56,6 +56,12 @@ class FirmwareUpdateRunTest : public HeadsetTest {
             events_ << "install";
             co_return;
         };
+        hooks.afterInstall = [this](FirmwareUpdateInfo installed,
+                                    std::stop_token) -> QCoro::Task<> {
+            const bool held = FirmwareOperationCoordinator::shared().currentSession().has_value();
+            events_ << "installed " + installed.version + (held ? " in the session" : "");
+            co_return;
+        };
         return hooks;
     }
     std::unique_ptr<FirmwareUpdateRun> makeRun(std::optional<FirmwareUpdateInfo> info) {
@@ -88,7 +94,7 @@ TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
     EXPECT_EQ(installed.fileName, "fr.img");
     EXPECT_EQ(headset().currentVersion(), k1_1build4);
     EXPECT_EQ(headset().receivedSection(0).size(), test_firmware(1500, k1_1build4).size());
-    EXPECT_EQ(events_, (QStringList{"download", "install"}));
+    EXPECT_EQ(events_, (QStringList{"download", "install", "installed 1.1.0 in the session"}));
     EXPECT_EQ(server_.targets(), QList<QByteArray>{"/halvikbluetoothmanager/fr.img"});
     ASSERT_TRUE(run->downloaded());
     EXPECT_EQ(run->downloaded()->productId, 0x3350);
@@ -100,7 +106,8 @@ TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
 TEST_F(FirmwareUpdateRunTest, WithoutACheckResultTheRunFetchesTheManifestFirst) {
     auto run = makeRun(std::nullopt);
     async_test::run(run->run(stop_.get_token()));
-    EXPECT_EQ(events_, (QStringList{"download", "manifest en.img", "install"}));
+    EXPECT_EQ(events_, (QStringList{"download", "manifest en.img", "install",
+                                    "installed 1.1.0 in the session"}));
     EXPECT_EQ(server_.targets(), (QList<QByteArray>{"/halvikbluetoothmanager/Firmware",
                                                     "/halvikbluetoothmanager/en.img"}));
 }
