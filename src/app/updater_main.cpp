@@ -125,6 +125,19 @@ long long residentKilobytes() {
     return -1;
 }
 
+// Whether Qt will find somewhere to draw: a display, or a platform chosen on purpose
+// (QT_QPA_PLATFORM, -platform). Without one Qt would abort with a long plugin message.
+bool displayAvailable(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return true;
+    if (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg.starts_with("-platform=")) return true;
+    }
+    return false;
+}
+
 RootContainerEnvironment applicationEnvironment() {
     const QUrl server = firmwareServerBaseURL();
     const auto http = std::make_shared<HttpClient>();
@@ -167,6 +180,13 @@ int main(int argc, char** argv) {
     if (const auto problem = serverOverrideProblem()) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem->toUtf8().constData());
         return kExitUsage;
+    }
+    if (!displayAvailable(argc, argv)) {
+        std::fprintf(stderr,
+                     "%s: no display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                     "(halvik-updater-cli works without one)\n",
+                     kProgram);
+        return kExitFailed;
     }
     std::unique_ptr<SimulatedHeadset> simulated;
     if (early.simulate) {
