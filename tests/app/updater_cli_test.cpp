@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "firmware_marker.h"
 #include "image_writer.h"
 
@@ -21,20 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exit_code;
-    std::string output;  // standard output and standard error, in order
-};
+using ToolRun = CommandRun;
 
 ToolRun run(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return runCommand(command);
 }
 
 // Runs the tool with `args`, sends SIGINT once `marker` has appeared in its output, and

@@ -1,30 +1,18 @@
 // The window's program as a person starts it: its command line, its refusals before any
 // window opens, and a whole start to the first frame on the offscreen platform.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "command_run.h"
 
 namespace {
 
-struct ProgramRun {
-    int exitCode;
-    std::string output;  // standard output and standard error
-};
-
 // Runs halvik-updater with `arguments` under `environment` (assignments for env(1)).
-ProgramRun runProgram(const std::string& environment, const std::string& arguments) {
+CommandRun runProgram(const std::string& environment, const std::string& arguments) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                environment + " " + HALVIK_UPDATER_PATH + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+                                environment + " " + HALVIK_UPDATER_PATH + " " + arguments;
+    return runCommand(command);
 }
 
 TEST(UpdaterProgramTest, CommandLineMistakesAreRefusedBeforeAnyWindow) {
@@ -44,19 +32,19 @@ TEST(UpdaterProgramTest, CommandLineMistakesAreRefusedBeforeAnyWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.environment) + " " + c.arguments);
-        const ProgramRun run = runProgram(c.environment, c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        const CommandRun run = runProgram(c.environment, c.arguments);
+        EXPECT_EQ(run.exit_code, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     }
 }
 
 TEST(UpdaterProgramTest, StartsToItsFirstFrameOffscreen) {
     // No server answers on port 9: the self-update check fails quietly in the background.
-    const ProgramRun run = runProgram(
+    const CommandRun run = runProgram(
         "QT_QPA_PLATFORM=offscreen HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME=1 "
         "HALVIK_UPDATER_SERVER=http://127.0.0.1:9",
         "--simulate 0x3350,version=1.0.0build1");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(run.output.find("first frame"), std::string::npos) << run.output;
 }
 
