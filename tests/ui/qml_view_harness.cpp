@@ -26,10 +26,25 @@ QObject* findNamed(QObject* object, const QString& name) {
 
 }  // namespace
 
-QmlViewHarness::QmlViewHarness(const QString& qmlFile, const QVariantMap& properties)
-    : engine_(std::make_unique<QQmlEngine>()) {
+QmlViewHarness::QmlViewHarness() : engine_(std::make_unique<QQmlEngine>()) {
     addSymbolImageProvider(*engine_);
+}
+
+QmlViewHarness::QmlViewHarness(const QString& qmlFile, const QVariantMap& properties)
+    : QmlViewHarness() {
     QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/halvik/qml/") + qmlFile));
+    show(component, properties);
+}
+
+std::unique_ptr<QmlViewHarness> QmlViewHarness::fromSource(const QByteArray& qml) {
+    std::unique_ptr<QmlViewHarness> harness(new QmlViewHarness());
+    QQmlComponent component(harness->engine_.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/halvik/qml/InlineScene.qml")));
+    harness->show(component, {});
+    return harness;
+}
+
+void QmlViewHarness::show(QQmlComponent& component, const QVariantMap& properties) {
     QObject* object = component.createWithInitialProperties(properties);
     if (object == nullptr) {
         errors_ = component.errorString();
@@ -91,6 +106,12 @@ void QmlViewHarness::settle(int milliseconds) const {
 QImage QmlViewHarness::grab() const {
     settle(5);
     return window_ != nullptr ? window_->grabWindow() : QImage();
+}
+
+QImage QmlViewHarness::grab(const QQuickItem* item) const {
+    const QRect rect =
+        item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    return grab().convertToFormat(QImage::Format_ARGB32).copy(rect);
 }
 
 QColor QmlViewHarness::colorAt(QPointF point) const {

@@ -3,9 +3,11 @@
 // rendered picture, and a PNG of it under the test build's "screens" folder.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,6 +21,8 @@ class QmlViewHarness {
     // `qmlFile` is a file name under qrc:/halvik/qml/ ("FinishView.qml"). An Item is placed at
     // the top left of an 800 x 600 window; a Window is shown as it is. Check ok() and errors().
     explicit QmlViewHarness(const QString& qmlFile, const QVariantMap& properties = {});
+    // The same for QML written in the test; it resolves names as a file of the views does.
+    static std::unique_ptr<QmlViewHarness> fromSource(const QByteArray& qml);
     ~QmlViewHarness();
 
     bool ok() const { return root_ != nullptr; }
@@ -38,6 +42,8 @@ class QmlViewHarness {
     void settle(int milliseconds = 20) const;
     // Renders the window now.
     QImage grab() const;
+    // The rendered picture of one item, in ARGB32.
+    QImage grab(const QQuickItem* item) const;
     QColor colorAt(QPointF point) const;
     // Saves the rendered window as <name>.png in the screens folder; returns the path.
     QString saveScreenshot(const QString& name) const;
@@ -49,6 +55,9 @@ class QmlViewHarness {
     void click(const QString& objectName) const;
 
   private:
+    QmlViewHarness();
+    void show(QQmlComponent& component, const QVariantMap& properties);
+
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> ownWindow_;
     QQuickWindow* window_ = nullptr;

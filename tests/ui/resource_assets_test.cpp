@@ -12,74 +12,22 @@
 #include <QImage>
 #include <QJSValue>
 #include <QPainter>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QXmlStreamReader>
 #include <functional>
 
 #include "application_icon.h"
 #include "product_display_info.h"
+#include "qml_view_harness.h"
 #include "resource_fonts.h"
 #include "symbol_image_provider.h"
 
 namespace {
-
-// One inline QML item, placed in the QML folder of the resources so `Theme` resolves as it
-// does for the views, shown in an offscreen window.
-class InlineScene {
-  public:
-    explicit InlineScene(const QByteArray& qml) {
-        addSymbolImageProvider(engine_);
-        QQmlComponent component(&engine_);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/halvik/qml/InlineScene.qml")));
-        QObject* object = component.create();
-        if (object == nullptr) {
-            errors_ = component.errorString();
-            return;
-        }
-        root_ = qobject_cast<QQuickItem*>(object);
-        if (root_ == nullptr) {
-            delete object;
-            errors_ = QStringLiteral("not an Item");
-            return;
-        }
-        window_.resize(400, 200);
-        window_.setColor(Qt::white);
-        root_->setParent(window_.contentItem());
-        root_->setParentItem(window_.contentItem());
-        window_.show();
-        if (!QTest::qWaitForWindowExposed(&window_, 5000)) errors_ = QStringLiteral("not exposed");
-    }
-
-    QString errors() const { return errors_; }
-    QQuickItem* root() const { return root_; }
-    QQuickItem* item(const char* name) const {
-        return root_->findChild<QQuickItem*>(QString::fromLatin1(name));
-    }
-    QImage grab() {
-        // Images from providers load after the first frame.
-        QTest::qWait(30);
-        return window_.grabWindow().convertToFormat(QImage::Format_ARGB32);
-    }
-    QImage grab(QQuickItem* item) {
-        const QRect rect =
-            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-        return grab().copy(rect);
-    }
-
-  private:
-    QQmlEngine engine_;
-    QQuickWindow window_;
-    QQuickItem* root_ = nullptr;
-    QString errors_;
-};
 
 QQuickImageProvider* symbolProvider(QQmlEngine& engine) {
     addSymbolImageProvider(engine);
@@ -182,7 +130,7 @@ TEST(BrandFontTest, HalvikResolvesToTheBrandFace) {
 }
 
 TEST(BrandFontTest, QmlTextInHalvikIsDrawnInTheBrandFace) {
-    InlineScene scene(R"(
+    const auto scene = QmlViewHarness::fromSource(R"(
         import QtQuick
         Item {
             width: 400; height: 200
@@ -192,20 +140,21 @@ TEST(BrandFontTest, QmlTextInHalvikIsDrawnInTheBrandFace) {
             Text { objectName: "system"; y: 120; font: Theme.font("system", 48); text: "VEX 1.4" }
         }
     )");
-    ASSERT_TRUE(scene.errors().isEmpty()) << scene.errors().toStdString();
-    QQuickItem* brand = scene.item("brand");
+    ASSERT_TRUE(scene->errors().isEmpty()) << scene->errors().toStdString();
+    QQuickItem* brand = scene->item("brand");
     ASSERT_NE(brand, nullptr);
     EXPECT_EQ(
         brand->property("fontInfo").value<QJSValue>().property(QStringLiteral("family")).toString(),
         brandFontFamily());
 
-    const QImage brandPicture = scene.grab(brand);
-    EXPECT_TRUE(brandPicture == scene.grab(scene.item("direct")));
-    EXPECT_FALSE(brandPicture == scene.grab(scene.item("system")));
+    scene->settle(30);
+    const QImage brandPicture = scene->grab(brand);
+    EXPECT_TRUE(brandPicture == scene->grab(scene->item("direct")));
+    EXPECT_FALSE(brandPicture == scene->grab(scene->item("system")));
 }
 
 TEST(PretendardFontTest, ThemeFontsGiveThePretendardFaces) {
-    InlineScene scene(R"(
+    const auto scene = QmlViewHarness::fromSource(R"(
         import QtQuick
         Item {
             property font lowerRegular: Theme.font("Pretendard-regular", 16)
@@ -214,9 +163,9 @@ TEST(PretendardFontTest, ThemeFontsGiveThePretendardFaces) {
             property font semiBold: Theme.font("Pretendard-SemiBold", 16)
         }
     )");
-    ASSERT_TRUE(scene.errors().isEmpty()) << scene.errors().toStdString();
+    ASSERT_TRUE(scene->errors().isEmpty()) << scene->errors().toStdString();
     const auto info = [&](const char* name) {
-        return QFontInfo(scene.root()->property(name).value<QFont>());
+        return QFontInfo(scene->root()->property(name).value<QFont>());
     };
     struct Face {
         const char* property;
@@ -399,7 +348,7 @@ TEST(SymbolImageProviderTest, SizesWithoutColourAndUnknownNames) {
 }
 
 TEST(SymbolImageProviderTest, QmlImagesGetTheColourFromTheirUrl) {
-    InlineScene scene(R"(
+    const auto scene = QmlViewHarness::fromSource(R"(
         import QtQuick
         Item {
             width: 400; height: 200
@@ -411,7 +360,8 @@ TEST(SymbolImageProviderTest, QmlImagesGetTheColourFromTheirUrl) {
             Image { objectName: "plain"; x: 120; source: "image://symbol/checkmark" }
         }
     )");
-    ASSERT_TRUE(scene.errors().isEmpty()) << scene.errors().toStdString();
+    ASSERT_TRUE(scene->errors().isEmpty()) << scene->errors().toStdString();
+    scene->settle(30);  // images from providers load after the first frame
     struct Case {
         const char* name;
         QSize size;
@@ -421,10 +371,10 @@ TEST(SymbolImageProviderTest, QmlImagesGetTheColourFromTheirUrl) {
                          Case{"encoded", QSize(36, 36), qRgb(0x22, 0x55, 0xAA)},
                          Case{"plain", QSize(18, 18), qRgb(0, 0, 0)}}) {
         SCOPED_TRACE(c.name);
-        QQuickItem* item = scene.item(c.name);
+        QQuickItem* item = scene->item(c.name);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(QSizeF(item->width(), item->height()), QSizeF(c.size));
-        const QImage picture = scene.grab(item);
+        const QImage picture = scene->grab(item);
         EXPECT_GT(
             countPixels(picture, [&](QRgb p) { return (p & 0xFFFFFF) == (c.color & 0xFFFFFF); }),
             5);
