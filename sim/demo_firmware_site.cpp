@@ -7,6 +7,7 @@
 #include "device_registry.h"
 #include "firmware_marker.h"
 #include "image_writer.h"
+#include "loopback_http_server.h"
 
 namespace {
 
@@ -76,4 +77,12 @@ DemoFirmwareSite buildDemoFirmwareSite(const DemoFirmwareSiteOptions& options) {
                                              .toUtf8());
     site.files.insert(base + installer.toUtf8(), QByteArray("demo installer, not a real one\n"));
     return site;
+}
+
+void serveDemoFirmwareSite(LoopbackHttpServer& server, const DemoFirmwareSite& site) {
+    for (auto it = site.files.begin(); it != site.files.end(); ++it) {
+        LoopbackHttpServer::Response response;
+        response.body = it.value();
+        server.setRoute(it.key(), std::move(response));
+    }
 }

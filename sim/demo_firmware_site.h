@@ -24,3 +24,7 @@ inline constexpr char kDemoSitePath[] = "/halvikbluetoothmanager/";
 
 // Empty when `options.firmwareVersion` is not a version a virtual headset can report.
 DemoFirmwareSite buildDemoFirmwareSite(const DemoFirmwareSiteOptions& options = {});
+
+class LoopbackHttpServer;
+// Gives `server` a route for every file of `site`, answered with status 200.
+void serveDemoFirmwareSite(LoopbackHttpServer& server, const DemoFirmwareSite& site);

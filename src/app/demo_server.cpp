@@ -7,12 +7,7 @@
 #include "loopback_http_server.h"
 
 bool startDemoServer(LoopbackHttpServer& server, quint16 port) {
-    const DemoFirmwareSite site = buildDemoFirmwareSite();
-    for (auto it = site.files.begin(); it != site.files.end(); ++it) {
-        LoopbackHttpServer::Response response;
-        response.body = it.value();
-        server.setRoute(it.key(), std::move(response));
-    }
+    serveDemoFirmwareSite(server, buildDemoFirmwareSite());
     if (!server.listen(port)) {
         std::fprintf(stderr, "halvik-updater-cli: cannot listen on 127.0.0.1:%u\n", port);
         return false;

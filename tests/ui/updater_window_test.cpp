@@ -47,11 +47,7 @@ constexpr QPoint kContentOrigin(kMargin, kMargin);
 class DemoSite {
   public:
     DemoSite() : site_(buildDemoFirmwareSite()) {
-        for (auto it = site_.files.begin(); it != site_.files.end(); ++it) {
-            LoopbackHttpServer::Response response;
-            response.body = it.value();
-            server_.setRoute(it.key(), std::move(response));
-        }
+        serveDemoFirmwareSite(server_, site_);
         if (!server_.listen()) ADD_FAILURE() << "cannot listen on loopback";
     }
     QUrl baseURL() const { return server_.baseUrl().resolved(QUrl(QString(kDemoSitePath))); }
