@@ -26,28 +26,14 @@ Window {
     maximumHeight: height
     visible: true
 
-    // Stacked translucent rounded rectangles, each a little larger than the one above it,
-    // darken towards the content's edge; a slight drop makes the shadow fall below.
-    // (Qt Quick's software renderer has no blur.)
-    Item {
+    // Drawn once from a small nine-patch (stacked translucent rounded rectangles, since Qt
+    // Quick's software renderer has no blur) whose corners stay unscaled: one textured item,
+    // not a stack of full-window translucent layers redrawn with every animation frame.
+    BorderImage {
         objectName: "windowShadow"
         anchors.fill: parent
-
-        Repeater {
-            model: 8
-
-            Rectangle {
-                required property int index
-                readonly property int spread: Math.round(2.5 * (index + 1))
-
-                x: window.shadowMargin - spread
-                y: window.shadowMargin - spread + 4
-                width: window.contentWidth + 2 * spread
-                height: window.contentHeight + 2 * spread
-                radius: spread + 2
-                color: Qt.rgba(0, 0, 0, 0.028)
-            }
-        }
+        source: "qrc:/halvik/images/window_shadow.svg"
+        border { left: 32; top: 32; right: 32; bottom: 32 }
     }
 
     // Under the content: a press on anything that takes no input itself moves the window.
