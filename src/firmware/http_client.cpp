@@ -1,6 +1,8 @@
 #include "http_client.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,9 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "file_system_error.h"
 #include "main_thread.h"
@@ -22,6 +26,9 @@ namespace {
 // Bytes taken from the reply at a time, so a body limit is never overshot in memory by more
 // than what Qt itself buffers.
 constexpr qint64 kReadChunk = 64 * 1024;
+// What Qt's network thread may read ahead of us: enough to keep the connection busy, little
+// next to an image, so a body is not held a second time in chunks on their way to us.
+constexpr qint64 kReadAhead = 1 << 20;
 
 bool isHttpScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -34,6 +41,19 @@ std::optional<int> statusOf(const QNetworkReply& reply) {
     return status.toInt();
 }
 
+// Asks the kernel to back a large buffer with huge pages where it offers them on request: one
+// page fault per 2 MiB instead of per 4 KiB while an image arrives, which on virtual machines
+// costs more than the transfer itself. Only advice; nothing changes when it is not taken.
+void adviseHugePages(const char* data, qsizetype size) {
+#ifdef MADV_HUGEPAGE
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end =
+        (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(size)) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // Where a response body goes while it arrives. Returning false stops the transfer.
 class BodySink {
   public:
@@ -42,20 +62,43 @@ class BodySink {
     virtual bool append(const QByteArray& bytes) = 0;
 };
 
+// The body held once: room for the whole announced length is made before the first byte,
+// so the body is never regrown (and copied) while it arrives. Memory that cannot be had
+// fails the transfer instead of letting std::bad_alloc out of a signal handler.
 class MemorySink final : public BodySink {
   public:
+    // Room made for a body of unknown size, or announced without a limit to hold it to.
+    static constexpr qint64 kUnlimitedReservation = 64 << 20;
+    // From this size on, a body is worth huge pages.
+    static constexpr qint64 kHugeBody = 8 << 20;
+
     explicit MemorySink(qint64 limit) : limit_(limit) {}
 
     bool announce(qint64 length) override {
-        if (limit_ < 0 || length <= limit_) return true;
-        return refuse();
+        if (limit_ >= 0 && length > limit_) return refuse();
+        const qint64 room = limit_ >= 0 ? length : std::min(length, kUnlimitedReservation);
+        try {
+            body_.reserve(room);
+        } catch (const std::bad_alloc&) {
+            // The announcement may be wrong; the body then grows as it arrives.
+            return true;
+        }
+        if (room >= kHugeBody) adviseHugePages(body_.constData(), body_.capacity());
+        return true;
     }
     bool append(const QByteArray& bytes) override {
         if (limit_ >= 0 && body_.size() + bytes.size() > limit_) return refuse();
-        body_ += bytes;
+        try {
+            body_ += bytes;
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            body_ = QByteArray();
+            return false;
+        }
         return true;
     }
     bool overLimit() const { return overLimit_; }
+    bool outOfMemory() const { return outOfMemory_; }
     QByteArray takeBody() { return std::move(body_); }
 
   private:
@@ -68,6 +111,7 @@ class MemorySink final : public BodySink {
     qint64 limit_;
     QByteArray body_;
     bool overLimit_ = false;
+    bool outOfMemory_ = false;
 };
 
 class FileSink final : public BodySink {
@@ -144,6 +188,7 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                              QNetworkRequest request, std::stop_token stop, BodySink& sink) {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
     QNetworkReply* raw = reply.get();
+    raw->setReadBufferSize(kReadAhead);
     const auto guarded = std::make_shared<QPointer<QNetworkReply>>(raw);
     Outcome outcome;
     const FrameAlive frame;
@@ -271,6 +316,10 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
     MemorySink sink(options.bodyLimit);
 
     const Outcome outcome = co_await perform(manager, request, stop, sink);
+    if (sink.outOfMemory()) {
+        throw NetworkError(QNetworkReply::UnknownContentError,
+                           QStringLiteral("Not enough memory to hold the download"));
+    }
 
     HttpResponse response;
     response.statusCode = outcome.statusCode;

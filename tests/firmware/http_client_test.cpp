@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <limits>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -228,6 +229,44 @@ TEST_F(HttpClientTest, ABodyPastTheLimitStopsTheTransferAndIsDropped) {
         EXPECT_EQ(response.bodyOverLimit, !c.bodySize);
         EXPECT_EQ(response.body.size(), c.bodySize.value_or(0));
     }
+}
+
+// The body arrives in many reads; an announced one is gathered in a single buffer of exactly
+// its size, never regrown and copied on the way.
+TEST_F(HttpClientTest, AnAnnouncedBodyIsHeldOnceInABufferOfItsSize) {
+    QByteArray body(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7);
+    struct Case {
+        const char* name;
+        qint64 limit;
+    };
+    for (const Case& c : {Case{"no limit", -1}, Case{"within a limit", 4 << 20}}) {
+        SCOPED_TRACE(c.name);
+        server.setRoute("/image", answer(200, body));
+        HttpRequestOptions options;
+        options.bodyLimit = c.limit;
+
+        const HttpResponse response = get(QStringLiteral("/image"), options);
+
+        ASSERT_EQ(response.body, body);
+        EXPECT_EQ(response.body.capacity(), body.size());
+    }
+}
+
+// Room for an announced length that no memory holds cannot be made; that is no reason to
+// fail, and must not throw out of Qt's signal handlers. This one is a lie, and the body cut
+// short then fails the transfer as any short body does.
+TEST_F(HttpClientTest, AnAnnouncedLengthBeyondAnyMemoryIsNoCrash) {
+    server.setRoute("/huge",
+                    answer(200, "0123456789", {{"Content-Length", "9223372036854775800"}}));
+    HttpRequestOptions options;
+    options.bodyLimit = std::numeric_limits<qint64>::max();
+
+    const auto error = async_test::failure<NetworkError>(client.get(url("/huge"), options, {}));
+
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isCancelled());
 }
 
 TEST_F(HttpClientTest, EphemeralRequestsNeitherSendNorKeepCookies) {
