@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -23,7 +21,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -145,23 +142,9 @@ RootContainerEnvironment applicationEnvironment() {
     environment.firmwareUpdateManager = std::make_shared<const FirmwareUpdateManager>(
         FirmwareUpdateManager::makeDefault(server, http));
     environment.appUpdateService = std::make_shared<const AppUpdateService>(server, http);
-    environment.clock = &systemServiceClock();
     environment.version = AppUpdateService::builtInVersion();
-    auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
-    environment.random = [generator](uint64_t maxInclusive) {
-        return std::uniform_int_distribution<uint64_t>(0, maxInclusive)(*generator);
-    };
-    environment.terminate = [] { QCoreApplication::exit(0); };
-    // The application never runs what it downloaded (Linux has no check of an installer's
-    // origin to lean on): it shows the person the folder, and they take it from there.
-    environment.revealInstaller = [](const QString& installerPath) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()));
-    };
-    environment.writeLine = [](const QString& line) {
-        std::printf("%s\n", line.toUtf8().constData());
-        std::fflush(stdout);
-    };
-    return environment;
+    // Everything else as the application does it.
+    return std::move(environment).withDefaults();
 }
 
 }  // namespace

@@ -1,24 +1,13 @@
 #include "root_container_view.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
 #include <QVariantMap>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <random>
 #include <utility>
 
-#include "app_update_error.h"
-#include "cancellation.h"
 #include "device_commands.h"
 #include "device_status.h"
-#include "firmware_update_workflow_error.h"
-#include "network_error.h"
 #include "overloaded.h"
-#include "updater_error.h"
 #include "wait_for_headset.h"
 
 namespace {
@@ -29,63 +18,14 @@ using namespace std::chrono_literals;
 // so that a quick check does not flash past.
 constexpr std::chrono::nanoseconds kLoadingMinimum = 500ms;
 constexpr uint64_t kLoadingRandomMaxNs = 500'000'000;
-constexpr std::chrono::milliseconds kAppUpdateCheckRetryDelay = 300ms;
 
 const QString kDefaultDisplayName = QStringLiteral("Vex");
 const QString kDefaultVersion = QStringLiteral("0.0");
 
-uint64_t defaultRandom(uint64_t maxInclusive) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return std::uniform_int_distribution<uint64_t>(0, maxInclusive)(generator);
-}
-
-void defaultRevealInstaller(const QString& installerPath) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()));
-}
-
-void defaultWriteLine(const QString& line) {
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UpdaterError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (const NetworkError& e) {
-        return e.isCancelled();
-    } catch (...) {
-    }
-    return false;
-}
-
 // Failures to reach the firmware server or to read its answer; the rest (recognition,
 // busy device) end on the connection failure screen.
-std::optional<UpdaterPopup> popupForCheckError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkError&) {
-        return UpdaterPopup::networkError();
-    } catch (const FirmwareUpdateWorkflowError& e) {
-        if (e.is<FirmwareUpdateWorkflowError::ServerStatusCode>() ||
-            e.is<FirmwareUpdateWorkflowError::InvalidServerResponse>()) {
-            return UpdaterPopup::networkError();
-        }
-    } catch (...) {
-    }
+std::optional<UpdaterPopup> popupForCheckError(const ViewTaskError& error) {
+    if (error.isNetworkProblem()) return UpdaterPopup::networkError();
     return std::nullopt;
 }
 
@@ -146,29 +86,17 @@ QVariantMap languageOptionMap(const FirmwareLanguageSelectionOption& option) {
 
 }  // namespace
 
-void RootContainerView::Tasks::stopAll() {
-    for (std::stop_source* source : {&loading, &languageSetting, &update, &progress,
-                                     &appUpdateCheck, &appUpdateCheckRetry, &appUpdateDownload})
-        source->request_stop();
-}
-
 RootContainerView::RootContainerView(RootContainerEnvironment environment, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)), life_(std::make_shared<Life>()) {
-    if (environment_.clock == nullptr) environment_.clock = &systemServiceClock();
-    if (environment_.sessions == nullptr) {
-        environment_.sessions = &FirmwareOperationCoordinator::shared();
-    }
-    if (environment_.version.isEmpty()) environment_.version = QStringLiteral("0.0.0");
-    if (!environment_.random) environment_.random = defaultRandom;
-    if (!environment_.terminate) environment_.terminate = [] { QCoreApplication::quit(); };
-    if (!environment_.revealInstaller) environment_.revealInstaller = defaultRevealInstaller;
-    if (!environment_.writeLine) environment_.writeLine = defaultWriteLine;
+    : QObject(parent), environment_(std::move(environment).withDefaults()) {
+    connect(&languages_, &LanguageSettingFlow::changed, this,
+            &RootContainerView::languageSettingChanged);
+    connect(&firmwareUpdate_, &FirmwareUpdateFlow::progressChanged, this,
+            &RootContainerView::updateProgressChanged);
+    connect(&appUpdate_, &AppUpdateFlow::changed, this, &RootContainerView::appUpdateChanged);
 }
 
 RootContainerView::~RootContainerView() {
-    // Dead first: a stop callback may resume a task at once.
-    life_->alive = false;
-    tasks_.stopAll();
+    loading_.stop();
 }
 
 // MARK: state changes with their notifications
@@ -190,22 +118,10 @@ void RootContainerView::clearButtonPrompt() {
     if (activePopup_ && activePopup_->isButtonPrompt()) setPopup(std::nullopt);
 }
 
-void RootContainerView::setProgress(int progress) {
-    if (updateProgress_ == progress) return;
-    updateProgress_ = progress;
-    Q_EMIT updateProgressChanged();
-}
-
 void RootContainerView::setUpdateErrorMessage(const QString& message) {
     if (updateErrorMessage_ == message) return;
     updateErrorMessage_ = message;
     Q_EMIT updateErrorMessageChanged();
-}
-
-void RootContainerView::setAppUpdateDownloadInProgress(bool inProgress) {
-    if (isAppUpdateDownloadInProgress_ == inProgress) return;
-    isAppUpdateDownloadInProgress_ = inProgress;
-    Q_EMIT appUpdateChanged();
 }
 
 void RootContainerView::setHoveringLogo(bool hovering) {
@@ -220,21 +136,17 @@ void RootContainerView::clearDeviceFields() {
     languageOptions_.clear();
     selectedLanguageOption_.reset();
     languageSettingOptions_.clear();
-    selectedLanguageSettingId_.reset();
-    isLanguageSettingApplying_ = false;
-    languageSettingStatus_.clear();
-    currentLanguageId_.reset();
     isFirmwareUpdateAvailable_ = false;
     isFirmwareFoundOnServer_ = false;
     Q_EMIT deviceChanged();
     Q_EMIT selectedLanguageOptionChanged();
-    Q_EMIT languageSettingChanged();
+    languages_.reset();
     setUpdateErrorMessage(QString());
 }
 
 void RootContainerView::stopLoading() {
-    tasks_.loading.request_stop();
-    tasks_.loadingIdentity.reset();
+    loading_.stop();
+    loadingIdentity_.reset();
 }
 
 // MARK: home screen and chrome
@@ -263,13 +175,11 @@ void RootContainerView::resetDeviceState() {
 }
 
 void RootContainerView::returnHome() {
-    firmwareUpdateAttemptID_.reset();
-    tasks_.update.request_stop();
-    tasks_.languageSetting.request_stop();
-    stopProgress();
+    firmwareUpdate_.abandon();
+    languages_.stop();
     setPopup(std::nullopt);
     clearDeviceFields();
-    setProgress(0);
+    firmwareUpdate_.setProgress(0);
     setScreen(AppScreen::viewController);
 }
 
@@ -288,7 +198,7 @@ void RootContainerView::performScreenAction() {
         case AppScreen::firmwareInstallingView:
             return;
         case AppScreen::languageSettingView:
-            if (!isLanguageSettingApplying_) returnHome();
+            if (!languages_.isApplying()) returnHome();
             return;
         case AppScreen::languageSelectionView:
             confirmLanguageSelection();
@@ -317,28 +227,25 @@ void RootContainerView::logoTapped() {
 
 void RootContainerView::startLoadingCheck() {
     if (currentScreen_ != AppScreen::loadingView) return;
-    if (tasks_.loadingIdentity == loadingAttemptID_) return;
-    tasks_.loading.request_stop();
-    tasks_.loading = std::stop_source();
-    tasks_.loadingIdentity = loadingAttemptID_;
-    runLoadingScreen(tasks_.loading.get_token());
+    if (loadingIdentity_ == loadingAttemptID_) return;
+    loadingIdentity_ = loadingAttemptID_;
+    runLoadingScreen(loading_.restart());
 }
 
-QCoro::Task<> RootContainerView::runLoadingScreen(std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
+QCoro::Task<> RootContainerView::runLoadingScreen(ViewTaskGuard guard) {
     ServiceClock* const clock = environment_.clock;
     const uint64_t extraNs =
         std::min(environment_.random(kLoadingRandomMaxNs), kLoadingRandomMaxNs);
     const std::chrono::nanoseconds minimum = kLoadingMinimum + std::chrono::nanoseconds(extraNs);
     const auto start = clock->now();
 
-    const bool connected = co_await runConnectionCheck(stop);
-    if (!life->alive || stop.stop_requested()) co_return;
+    const bool connected = co_await checkConnection(guard);
+    if (!guard.mayResume()) co_return;
     const auto elapsed = clock->now() - start;
     if (elapsed < minimum) {
         const auto rest = std::chrono::ceil<std::chrono::milliseconds>(minimum - elapsed);
-        co_await clock->sleep(rest, stop);
-        if (!life->alive || stop.stop_requested()) co_return;
+        co_await clock->sleep(rest, guard.stop());
+        if (!guard.mayResume()) co_return;
     }
     if (connected) {
         showCheckedDevice();
@@ -348,11 +255,15 @@ QCoro::Task<> RootContainerView::runLoadingScreen(std::stop_token stop) {
 }
 
 QCoro::Task<bool> RootContainerView::runConnectionCheck(std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
+    return checkConnection(ViewTaskGuard(this, std::move(stop), taskTracker_));
+}
+
+QCoro::Task<bool> RootContainerView::checkConnection(ViewTaskGuard guard) {
     const std::shared_ptr<const FirmwareUpdateManager> manager = environment_.firmwareUpdateManager;
+    const std::stop_token& stop = guard.stop();
 
     const std::optional<uint16_t> productId = co_await waitForHeadset(stop, *environment_.clock);
-    if (!life->alive || stop.stop_requested()) co_return false;
+    if (!guard.mayResume()) co_return false;
     if (!productId) {
         setUpdateErrorMessage(QString());
         co_return false;
@@ -365,13 +276,13 @@ QCoro::Task<bool> RootContainerView::runConnectionCheck(std::stop_token stop) {
             co_await loadFirmwareLanguageChoices(manager, result.device, result.firmwareInfo, stop);
         const LanguageSettingChoices settings =
             co_await loadLanguageSettingChoices(manager, result.device, firmware.current, stop);
-        if (!life->alive || stop.stop_requested()) co_return false;
+        if (!guard.mayResume()) co_return false;
         applyCheckResult(result, firmware, settings);
         co_return true;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!life->alive || stop.stop_requested()) co_return false;
+    if (!guard.mayResume()) co_return false;
     applyCheckFailure(failure);
     co_return false;
 }
@@ -384,23 +295,21 @@ void RootContainerView::applyCheckResult(const FirmwareCheckResult& result,
     languageOptions_ = firmware.options;
     selectedLanguageOption_ = firmware.selected;
     languageSettingOptions_ = settings.options;
-    selectedLanguageSettingId_ =
-        settings.selected ? std::optional<uint16_t>(settings.selected->id) : std::nullopt;
-    currentLanguageId_ = settings.current ? settings.current : firmware.current;
     isFirmwareFoundOnServer_ = result.isFoundOnServer();
     isFirmwareUpdateAvailable_ = result.isUpdateAvailable();
-    isLanguageSettingApplying_ = false;
-    languageSettingStatus_.clear();
     Q_EMIT deviceChanged();
     Q_EMIT selectedLanguageOptionChanged();
-    Q_EMIT languageSettingChanged();
+    languages_.setChoices(
+        settings.selected ? std::optional<uint16_t>(settings.selected->id) : std::nullopt,
+        settings.current ? settings.current : firmware.current);
     setUpdateErrorMessage(QString());
 }
 
 void RootContainerView::applyCheckFailure(const std::exception_ptr& error) {
     clearDeviceFields();
-    setUpdateErrorMessage(isCancellation(error) ? QString() : describe(error));
-    setPopup(popupForCheckError(error));
+    const ViewTaskError decoded = ViewTaskError::decode(error);
+    setUpdateErrorMessage(decoded.description);
+    setPopup(popupForCheckError(decoded));
 }
 
 void RootContainerView::setDetectedDevice(std::optional<DetectedDevice> device,
@@ -457,180 +366,16 @@ void RootContainerView::setSelectedLanguageOption(
 
 void RootContainerView::selectLanguageSetting(int languageId) {
     if (languageId < 0 || languageId > 0xFFFF) return;
-    const auto id = static_cast<uint16_t>(languageId);
-    if (isLanguageSettingApplying_) return;
-    if (!detectedDevice_ || currentLanguageId_ == id) {
-        if (selectedLanguageSettingId_ != id) {
-            selectedLanguageSettingId_ = id;
-            Q_EMIT languageSettingChanged();
-        }
-        return;
-    }
-    tasks_.languageSetting.request_stop();
-    const std::optional<uint16_t> previous = selectedLanguageSettingId_;
-    selectedLanguageSettingId_ = id;
-    isLanguageSettingApplying_ = true;
-    languageSettingStatus_.clear();
-    Q_EMIT languageSettingChanged();
-    tasks_.languageSetting = std::stop_source();
-    runLanguageSetting(detectedDevice_->productId, id, previous,
-                       tasks_.languageSetting.get_token());
-}
-
-QCoro::Task<> RootContainerView::runLanguageSetting(uint16_t productId, uint16_t languageId,
-                                                    std::optional<uint16_t> previous,
-                                                    std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
-    const std::shared_ptr<const FirmwareUpdateManager> manager = environment_.firmwareUpdateManager;
-    std::exception_ptr failure;
-    try {
-        co_await manager->applyLanguage(productId, languageId, stop);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!life->alive || stop.stop_requested() || (failure && isCancellation(failure))) co_return;
-    isLanguageSettingApplying_ = false;
-    if (failure) {
-        selectedLanguageSettingId_ = previous;
-        languageSettingStatus_ = QStringLiteral("Language setting failed. ") + describe(failure);
-    } else {
-        currentLanguageId_ = languageId;
-        languageSettingStatus_.clear();
-    }
-    Q_EMIT languageSettingChanged();
+    languages_.select(static_cast<uint16_t>(languageId));
 }
 
 void RootContainerView::confirmLanguageSelection() {
     if (detectedDevice_ && selectedLanguageOption_ &&
-        currentLanguageId_ != selectedLanguageOption_->languageId) {
-        tasks_.languageSetting.request_stop();
-        tasks_.languageSetting = std::stop_source();
-        runLanguageConfirmation(*detectedDevice_, selectedLanguageOption_->languageId,
-                                tasks_.languageSetting.get_token());
+        languages_.currentId() != selectedLanguageOption_->languageId) {
+        languages_.confirm(*detectedDevice_, selectedLanguageOption_->languageId);
         return;
     }
     setScreen(AppScreen::firmwareUpdateView);
-}
-
-QCoro::Task<> RootContainerView::runLanguageConfirmation(DetectedDevice device, uint16_t languageId,
-                                                         std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
-    const std::shared_ptr<const FirmwareUpdateManager> manager = environment_.firmwareUpdateManager;
-    std::exception_ptr failure;
-    try {
-        co_await manager->applyLanguage(device.productId, languageId, stop);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!life->alive || stop.stop_requested() || (failure && isCancellation(failure))) co_return;
-    if (failure) {
-        setUpdateErrorMessage(describe(failure));
-        setPopup(UpdaterPopup::updateFailed(device.displayName));
-        co_return;
-    }
-    currentLanguageId_ = languageId;
-    setUpdateErrorMessage(QString());
-    setScreen(AppScreen::firmwareUpdateView);
-}
-
-// MARK: self-update
-
-void RootContainerView::startAppUpdateCheck() {
-    if (appUpdateCheckStarted_) return;
-    appUpdateCheckStarted_ = true;
-    tasks_.appUpdateCheck.request_stop();
-    tasks_.appUpdateCheck = std::stop_source();
-    runAppUpdateCheck(tasks_.appUpdateCheck.get_token());
-}
-
-void RootContainerView::cancelAppUpdateCheck() {
-    tasks_.appUpdateCheck.request_stop();
-}
-
-QCoro::Task<> RootContainerView::runAppUpdateCheck(std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
-    const std::shared_ptr<const AppUpdateService> service = environment_.appUpdateService;
-    if (!service) co_return;
-
-    std::optional<AppSoftwareUpdateInfo> info;
-    bool cancelled = false;
-    QString line;
-    try {
-        info = co_await service->fetchAvailableUpdate(stop);
-    } catch (const NetworkError& e) {
-        cancelled = e.isCancelled();
-        line = QStringLiteral("App update URL error: ") + e.description();
-    } catch (const CancellationError&) {
-        cancelled = true;
-    } catch (const AppUpdateError& e) {
-        line = QStringLiteral("App update service error: ") + e.description();
-    } catch (const UpdaterError& e) {
-        line = QStringLiteral("App update unknown error: ") + e.description();
-    } catch (const std::exception& e) {
-        line = QStringLiteral("App update unknown error: ") + QString::fromUtf8(e.what());
-    }
-    if (!life->alive) co_return;
-
-    if (cancelled) {
-        appUpdateCheckStarted_ = false;
-        tasks_.appUpdateCheckRetry.request_stop();
-        tasks_.appUpdateCheckRetry = std::stop_source();
-        retryAppUpdateCheck(tasks_.appUpdateCheckRetry.get_token());
-        co_return;
-    }
-    if (!line.isEmpty()) {
-        environment_.writeLine(line);
-        co_return;
-    }
-    if (!info) co_return;
-    availableAppUpdate_ = info;
-    Q_EMIT appUpdateChanged();
-    if (!activePopup_) setPopup(UpdaterPopup::appUpdateAvailable(info->version));
-}
-
-QCoro::Task<> RootContainerView::retryAppUpdateCheck(std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
-    co_await environment_.clock->sleep(kAppUpdateCheckRetryDelay, stop);
-    if (!life->alive || stop.stop_requested()) co_return;
-    startAppUpdateCheck();
-}
-
-void RootContainerView::startAppUpdateDownload() {
-    if (isAppUpdateDownloadInProgress_) return;
-    if (!availableAppUpdate_) {
-        setPopup(std::nullopt);
-        return;
-    }
-    tasks_.appUpdateDownload.request_stop();
-    tasks_.appUpdateDownload = std::stop_source();
-    setAppUpdateDownloadInProgress(true);
-    runAppUpdateDownload(*availableAppUpdate_, tasks_.appUpdateDownload.get_token());
-}
-
-QCoro::Task<> RootContainerView::runAppUpdateDownload(AppSoftwareUpdateInfo info,
-                                                      std::stop_token stop) {
-    const std::shared_ptr<Life> life = life_;
-    const std::shared_ptr<const AppUpdateService> service = environment_.appUpdateService;
-    QString installerPath;
-    std::exception_ptr failure;
-    try {
-        if (!service) throw CancellationError();
-        installerPath = co_await service->downloadInstaller(std::move(info), stop);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!life->alive) co_return;
-    if (failure) {
-        setAppUpdateDownloadInProgress(false);
-        if (!isCancellation(failure)) setPopup(UpdaterPopup::appUpdateDownloadFailed());
-        co_return;
-    }
-    setPopup(std::nullopt);
-    // The installer is shown, never run: the person starts it, after the platform's own
-    // check of its origin.
-    const std::function<void()> terminate = environment_.terminate;
-    environment_.revealInstaller(installerPath);
-    terminate();
 }
 
 // MARK: popups
@@ -641,11 +386,11 @@ void RootContainerView::popupPrimaryAction() {
     const UpdaterPopup popup = *activePopup_;
     std::visit(
         Overloaded{
-            [this](const UpdaterPopup::AppUpdateAvailable&) { startAppUpdateDownload(); },
+            [this](const UpdaterPopup::AppUpdateAvailable&) { appUpdate_.startDownload(); },
             [this](const UpdaterPopup::DownloadFailed&) { returnHome(); },
             [this](const UpdaterPopup::UpdateFailed&) { returnHome(); },
             [](const UpdaterPopup::ButtonPrompt&) {},
-            [this](const UpdaterPopup::AppUpdateDownloadFailed&) { startAppUpdateDownload(); },
+            [this](const UpdaterPopup::AppUpdateDownloadFailed&) { appUpdate_.startDownload(); },
             [this](const UpdaterPopup::NetworkError&) { returnHome(); },
             [this](const UpdaterPopup::UpdateInProgress&) { setPopup(std::nullopt); },
         },
@@ -727,8 +472,8 @@ QVariantList RootContainerView::languageSettingOptionsValue() const {
 }
 
 QVariant RootContainerView::selectedLanguageSettingIdValue() const {
-    return selectedLanguageSettingId_ ? QVariant(static_cast<int>(*selectedLanguageSettingId_))
-                                      : QVariant();
+    const std::optional<uint16_t> id = languages_.selectedId();
+    return id ? QVariant(static_cast<int>(*id)) : QVariant();
 }
 
 QVariant RootContainerView::activePopupValue() const {

@@ -1,13 +1,14 @@
 // The flow controller of the updater's window: every piece of state more than one screen
-// needs, which screen is on show, the popup layer, and all asynchronous work of the
-// application (waiting for and checking a headset, changing its voice-prompt language, the
-// firmware update run with its simulated progress, the self-update offer and download).
+// needs, which screen is on show, the popup layer, and the loading screen's check of the
+// headset. The flows it starts are objects of their own: the firmware update run with its
+// progress (FirmwareUpdateFlow), the voice-prompt language change (LanguageSettingFlow) and
+// the self-update offer and download (AppUpdateFlow); it shows their state as its own.
 //
 // The QML views read its properties and call its invokable operations; they hold no flow
 // state of their own. Everything here runs on the main thread. Work that a later action
 // supersedes is made harmless: a firmware run's results apply only while its attempt ID is
-// current, and every other task is stopped through its stop source and checks for it before
-// it touches state.
+// current, and every other task is stopped through its ViewTask and checks for it before it
+// touches state.
 #pragma once
 
 #include <QCoroTask>
@@ -25,38 +26,16 @@
 
 #include "app_screen.h"
 #include "app_software_update_info.h"
-#include "app_update_service.h"
-#include "button_prompt_callback_context.h"
+#include "app_update_flow.h"
 #include "detected_device.h"
 #include "firmware_check_result.h"
-#include "firmware_operation_coordinator.h"
+#include "firmware_update_flow.h"
 #include "firmware_update_info.h"
-#include "firmware_update_manager.h"
-#include "firmware_update_run.h"
+#include "language_setting_flow.h"
 #include "product_language_config_service.h"
-#include "service_clock.h"
+#include "root_container_environment.h"
 #include "updater_popup.h"
-
-// What the controller needs from the world; tests pass their own. Functions left empty do
-// what the application does: a system random source, quitting the event loop, opening the
-// installer's folder in the file manager, standard output.
-struct RootContainerEnvironment {
-    std::shared_ptr<const FirmwareUpdateManager> firmwareUpdateManager;
-    std::shared_ptr<const AppUpdateService> appUpdateService;
-    ServiceClock* clock = &systemServiceClock();
-    FirmwareOperationCoordinator* sessions = &FirmwareOperationCoordinator::shared();
-    // The application's own version ("0.0.0" when the build declares none).
-    QString version;
-    // A uniformly random whole number from 0 to `maxInclusive`.
-    std::function<uint64_t(uint64_t maxInclusive)> random;
-    // Ends the application (the close button, declining a new version, after the installer
-    // download).
-    std::function<void()> terminate;
-    // Shows the saved installer to the person: opens the folder that holds it.
-    std::function<void(const QString& installerPath)> revealInstaller;
-    // A line on standard output (the self-update check's failures).
-    std::function<void(const QString& line)> writeLine;
-};
+#include "view_task.h"
 
 // The firmware language choices of a check: the options, the preselected one, and the
 // headset's language when it could be read.
@@ -72,9 +51,6 @@ struct LanguageSettingChoices {
     std::optional<ProductLanguageOption> selected;
     std::optional<uint16_t> current;
 };
-
-// The two progress screens' simulations.
-enum class ProgressPhase { download, install };
 
 class RootContainerView : public QObject {
     Q_OBJECT
@@ -153,25 +129,29 @@ class RootContainerView : public QObject {
     Q_INVOKABLE void selectLanguageSetting(int languageId);
     Q_INVOKABLE void confirmLanguageSelection();
 
-    // The firmware update run (root_container_update_run.cpp).
-    Q_INVOKABLE void startFirmwareUpdate();
-    // Restarts the progress simulation of a phase in `updateProgress`.
-    void startProgress(ProgressPhase phase);
-    // The installation's button prompt for the run `attemptID`. Callable from any thread:
-    // it only posts to the main thread, where it shows or clears the buttonPrompt popup
-    // while that run is current and installing a product that prompts.
-    void handleButtonPrompt(bool active, QUuid attemptID, DetectedDevice device);
+    // The firmware update run (FirmwareUpdateFlow).
+    Q_INVOKABLE void startFirmwareUpdate() { firmwareUpdate_.start(); }
+    void startProgress(ProgressPhase phase) { firmwareUpdate_.startProgress(phase); }
+    void handleButtonPrompt(bool active, QUuid attemptID, DetectedDevice device) {
+        firmwareUpdate_.handleButtonPrompt(active, attemptID, std::move(device));
+    }
 
-    // Self-update.
-    Q_INVOKABLE void startAppUpdateCheck();
-    Q_INVOKABLE void startAppUpdateDownload();
-    // Stops a running self-update check the way the platform drops a request: it ends as a
-    // cancelled request, so the check starts again 0.3 s later.
-    void cancelAppUpdateCheck();
+    // Self-update (AppUpdateFlow).
+    Q_INVOKABLE void startAppUpdateCheck() { appUpdate_.startCheck(); }
+    Q_INVOKABLE void startAppUpdateDownload() { appUpdate_.startDownload(); }
+    void cancelAppUpdateCheck() { appUpdate_.cancelCheck(); }
 
     // The popup card's buttons, by the active popup's case.
     Q_INVOKABLE void popupPrimaryAction();
     Q_INVOKABLE void popupSecondaryAction();
+
+    // For the flows: the screen, the popup and the shared texts they change, and the world.
+    void setScreen(AppScreen screen);
+    void setPopup(std::optional<UpdaterPopup> popup);
+    // Closes a buttonPrompt popup; any other stays.
+    void clearButtonPrompt();
+    void setUpdateErrorMessage(const QString& message);
+    const RootContainerEnvironment& environment() const { return environment_; }
 
     // Typed state, for C++ callers and tests.
     AppScreen currentScreen() const { return currentScreen_; }
@@ -190,29 +170,29 @@ class RootContainerView : public QObject {
     const QList<ProductLanguageOption>& languageSettingOptions() const {
         return languageSettingOptions_;
     }
-    std::optional<uint16_t> selectedLanguageSettingId() const { return selectedLanguageSettingId_; }
-    bool isLanguageSettingApplying() const { return isLanguageSettingApplying_; }
-    QString languageSettingStatus() const { return languageSettingStatus_; }
-    std::optional<uint16_t> currentLanguageId() const { return currentLanguageId_; }
-    int updateProgress() const { return updateProgress_; }
+    std::optional<uint16_t> selectedLanguageSettingId() const { return languages_.selectedId(); }
+    bool isLanguageSettingApplying() const { return languages_.isApplying(); }
+    QString languageSettingStatus() const { return languages_.status(); }
+    std::optional<uint16_t> currentLanguageId() const { return languages_.currentId(); }
+    int updateProgress() const { return firmwareUpdate_.progress(); }
     QString updateErrorMessage() const { return updateErrorMessage_; }
     bool isFirmwareUpdateAvailable() const { return isFirmwareUpdateAvailable_; }
     bool isFirmwareFoundOnServer() const { return isFirmwareFoundOnServer_; }
     const std::optional<UpdaterPopup>& activePopup() const { return activePopup_; }
     QUuid loadingAttemptID() const { return loadingAttemptID_; }
     HomeStartAction startAction() const { return startAction_; }
-    std::optional<QUuid> firmwareUpdateAttemptID() const { return firmwareUpdateAttemptID_; }
-    bool appUpdateCheckStarted() const { return appUpdateCheckStarted_; }
+    std::optional<QUuid> firmwareUpdateAttemptID() const { return firmwareUpdate_.attemptID(); }
+    bool appUpdateCheckStarted() const { return appUpdate_.checkStarted(); }
     const std::optional<AppSoftwareUpdateInfo>& availableAppUpdate() const {
-        return availableAppUpdate_;
+        return appUpdate_.available();
     }
-    bool isAppUpdateDownloadInProgress() const { return isAppUpdateDownloadInProgress_; }
+    bool isAppUpdateDownloadInProgress() const { return appUpdate_.isDownloadInProgress(); }
     const FirmwareUpdateManager& firmwareUpdateManager() const {
         return *environment_.firmwareUpdateManager;
     }
     // Expires once this view is destroyed and the last of its tasks has ended; tasks may
     // outlive the view while the services they wait for wind down.
-    std::weak_ptr<const void> taskTracker() const { return life_; }
+    std::weak_ptr<const void> taskTracker() const { return taskTracker_; }
 
     // QML-facing forms of the state above.
     int currentScreenValue() const { return static_cast<int>(currentScreen_); }
@@ -245,61 +225,15 @@ class RootContainerView : public QObject {
     void appUpdateChanged();
 
   private:
-    // One stop source per kind of task; cancelling a task requests its stop.
-    struct Tasks {
-        std::stop_source loading;
-        // The loading screen identity whose task has started: a screen runs its task once.
-        std::optional<QUuid> loadingIdentity;
-        std::stop_source languageSetting;
-        std::stop_source update;
-        std::stop_source progress;
-        std::stop_source appUpdateCheck;
-        std::stop_source appUpdateCheckRetry;
-        std::stop_source appUpdateDownload;
-
-        void stopAll();
-    };
-    // Shared by the view and every task it started; `alive` turns false as the view goes,
-    // so a task that resumes later leaves it alone.
-    struct Life {
-        bool alive = true;
-    };
-
-    void setScreen(AppScreen screen);
-    void setPopup(std::optional<UpdaterPopup> popup);
-    void clearButtonPrompt();
-    void setProgress(int progress);
-    void setUpdateErrorMessage(const QString& message);
-    void setAppUpdateDownloadInProgress(bool inProgress);
     void clearDeviceFields();
     void stopLoading();
-    void stopProgress();
     void applyCheckFailure(const std::exception_ptr& error);
-
-    QCoro::Task<> runLoadingScreen(std::stop_token stop);
-    QCoro::Task<> runLanguageSetting(uint16_t productId, uint16_t languageId,
-                                     std::optional<uint16_t> previous, std::stop_token stop);
-    QCoro::Task<> runLanguageConfirmation(DetectedDevice device, uint16_t languageId,
-                                          std::stop_token stop);
-    QCoro::Task<> runAppUpdateCheck(std::stop_token stop);
-    QCoro::Task<> retryAppUpdateCheck(std::stop_token stop);
-    QCoro::Task<> runAppUpdateDownload(AppSoftwareUpdateInfo info, std::stop_token stop);
-
-    // The update run (root_container_update_run.cpp).
-    QCoro::Task<> runFirmwareUpdate(QUuid attemptID, DetectedDevice device, std::stop_token stop);
-    static QCoro::Task<> pauseBeforeInstall(RootContainerView* view, std::shared_ptr<Life> life,
-                                            std::stop_token stop);
-    static QCoro::Task<> showInstalled(RootContainerView* view, std::shared_ptr<Life> life,
-                                       QUuid attemptID, DetectedDevice device,
-                                       FirmwareUpdateInfo installed, std::stop_token stop);
-    QCoro::Task<> runProgress(ProgressPhase phase, std::stop_token stop);
-    ButtonPromptHandler buttonPromptHandler(QUuid attemptID, DetectedDevice device);
-    void applyButtonPrompt(bool active, QUuid attemptID, const DetectedDevice& device);
-    void applyRunFailure(const std::exception_ptr& error, QUuid attemptID,
-                         const DetectedDevice& device, FirmwareUpdateStage stage);
+    QCoro::Task<> runLoadingScreen(ViewTaskGuard guard);
+    QCoro::Task<bool> checkConnection(ViewTaskGuard guard);
 
     RootContainerEnvironment environment_;
-    std::shared_ptr<Life> life_;
+    // Shared by every task the flows start: it expires once the view and its tasks are gone.
+    std::shared_ptr<const void> taskTracker_ = std::make_shared<char>();
 
     bool isHoveringLogo_ = false;
     AppScreen currentScreen_ = AppScreen::viewController;
@@ -308,21 +242,18 @@ class RootContainerView : public QObject {
     QList<FirmwareLanguageSelectionOption> languageOptions_;
     std::optional<FirmwareLanguageSelectionOption> selectedLanguageOption_;
     QList<ProductLanguageOption> languageSettingOptions_;
-    std::optional<uint16_t> selectedLanguageSettingId_;
-    bool isLanguageSettingApplying_ = false;
-    QString languageSettingStatus_;
-    std::optional<uint16_t> currentLanguageId_;
-    int updateProgress_ = 0;
     QString updateErrorMessage_;
     bool isFirmwareUpdateAvailable_ = false;
     bool isFirmwareFoundOnServer_ = false;
     std::optional<UpdaterPopup> activePopup_;
     QUuid loadingAttemptID_ = QUuid::createUuid();
     HomeStartAction startAction_ = HomeStartAction::firmwareUpdate;
-    std::optional<QUuid> firmwareUpdateAttemptID_;
-    bool appUpdateCheckStarted_ = false;
-    std::optional<AppSoftwareUpdateInfo> availableAppUpdate_;
-    bool isAppUpdateDownloadInProgress_ = false;
+    // The loading screen identity whose task has started: a screen runs its task once.
+    std::optional<QUuid> loadingIdentity_;
 
-    Tasks tasks_;
+    // Last: they go first, stopping their tasks while the state above is still there.
+    ViewTask loading_{this, taskTracker_};
+    LanguageSettingFlow languages_{*this, taskTracker_};
+    FirmwareUpdateFlow firmwareUpdate_{*this, taskTracker_};
+    AppUpdateFlow appUpdate_{*this, taskTracker_};
 };

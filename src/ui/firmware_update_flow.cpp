@@ -1,0 +1,233 @@
+#include "firmware_update_flow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "cancellation.h"
+#include "device_commands.h"
+#include "firmware_update_workflow_error.h"
+#include "main_thread.h"
+#include "root_container_view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Between the end of a phase (shown as 100) and the next screen.
+constexpr std::chrono::milliseconds kPhasePause = 500ms;
+constexpr std::chrono::milliseconds kDownloadTick = 100ms;
+constexpr std::chrono::milliseconds kInstallTick = 50ms;
+constexpr int kDownloadStep = 5;
+// The simulations stop short of 100: only the real end of a phase shows it.
+constexpr int kSimulatedCeiling = 99;
+
+// Of the products that prompt (device_product_prompts), this one waits for the Phone button,
+// the others for [-].
+constexpr uint16_t kPhoneButtonProduct = 0x5530;
+
+// The install phase creeps, slower as it goes, and stands still on one draw in seven.
+double installIncrement(double value, uint64_t draw) {
+    if (draw == 0) return 0;
+    if (value < 30) return 0.025;
+    if (value < 70) return 0.01;
+    return 0.005;
+}
+
+}  // namespace
+
+FirmwareUpdateFlow::FirmwareUpdateFlow(RootContainerView& root,
+                                       std::shared_ptr<const void> taskTracker)
+    : root_(root), run_(this, taskTracker), progressTask_(this, taskTracker) {}
+
+FirmwareUpdateFlow::~FirmwareUpdateFlow() {
+    run_.stop();
+    progressTask_.stop();
+}
+
+void FirmwareUpdateFlow::start() {
+    const std::optional<DetectedDevice> device = root_.detectedDevice();
+    if (!device) {
+        root_.setUpdateErrorMessage(FirmwareUpdateWorkflowError::noDetectedDevice().description());
+        root_.setPopup(UpdaterPopup::updateFailed(QStringLiteral("Vex")));
+        return;
+    }
+    ViewTaskGuard guard = run_.restart();
+    progressTask_.stop();
+    const QUuid attemptID = QUuid::createUuid();
+    attemptID_ = attemptID;
+    run(attemptID, *device, std::move(guard));
+}
+
+void FirmwareUpdateFlow::abandon() {
+    attemptID_.reset();
+    run_.stop();
+    progressTask_.stop();
+}
+
+QCoro::Task<> FirmwareUpdateFlow::run(QUuid attemptID, DetectedDevice device, ViewTaskGuard guard) {
+    // The run refers to the manager; this frame keeps it alive for as long as the run.
+    const std::shared_ptr<const FirmwareUpdateManager> manager =
+        root_.environment().firmwareUpdateManager;
+
+    // The hooks' writes are not guarded by the attempt ID: the run checks its stop token
+    // before each of them, and a superseded run has been stopped.
+    FirmwareUpdateRunHooks hooks;
+    hooks.downloadStarted = [this, guard] {
+        if (!guard.ownerAlive()) return;
+        root_.setScreen(AppScreen::firmwareDownloadView);
+        setProgress(0);
+        startProgress(ProgressPhase::download);
+    };
+    hooks.manifestFetched = [this, guard](const FirmwareUpdateInfo& info) {
+        if (!guard.ownerAlive()) return;
+        root_.setDetectedDevice(root_.detectedDevice(), info);
+    };
+    hooks.beforeInstall = [this, guard](std::stop_token stop) {
+        return pauseBeforeInstall(guard, std::move(stop));
+    };
+    // Within the run, so that its session is ended only after the finish screen.
+    hooks.afterInstall = [this, guard, attemptID, device](FirmwareUpdateInfo installed,
+                                                          std::stop_token stop) {
+        return showInstalled(guard, attemptID, device, std::move(installed), std::move(stop));
+    };
+
+    FirmwareUpdateRun updateRun(*manager, device, root_.effectiveFirmwareInfo(),
+                                buttonPromptHandler(attemptID, device), std::move(hooks),
+                                *root_.environment().sessions);
+    std::exception_ptr failure;
+    try {
+        co_await updateRun.run(guard.stop());
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard.ownerAlive()) co_return;
+    applyFailure(failure, attemptID, device, updateRun.stage());
+}
+
+QCoro::Task<> FirmwareUpdateFlow::pauseBeforeInstall(ViewTaskGuard guard, std::stop_token stop) {
+    if (!guard.ownerAlive()) throw CancellationError();
+    throwIfCancelled(stop);
+    ServiceClock* const clock = root_.environment().clock;
+    stopProgress();
+    setProgress(100);
+    const bool paused = co_await clock->sleep(kPhasePause, stop);
+    if (!guard.ownerAlive() || !paused) throw CancellationError();
+    root_.setScreen(AppScreen::firmwareInstallingView);
+    setProgress(0);
+    startProgress(ProgressPhase::install);
+}
+
+QCoro::Task<> FirmwareUpdateFlow::showInstalled(ViewTaskGuard guard, QUuid attemptID,
+                                                DetectedDevice device, FirmwareUpdateInfo installed,
+                                                std::stop_token stop) {
+    if (!guard.ownerAlive()) throw CancellationError();
+    if (attemptID_ == attemptID) {
+        root_.clearButtonPrompt();
+        stopProgress();
+        setProgress(100);
+        device.currentVersion = installed.version;
+        root_.setDetectedDevice(std::move(device), std::move(installed));
+    }
+    ServiceClock* const clock = root_.environment().clock;
+    const bool paused = co_await clock->sleep(kPhasePause, stop);
+    if (!guard.ownerAlive() || !paused) throw CancellationError();
+    if (attemptID_ == attemptID) {
+        attemptID_.reset();
+        root_.clearButtonPrompt();
+        root_.setScreen(AppScreen::finishView);
+    }
+}
+
+void FirmwareUpdateFlow::applyFailure(const std::exception_ptr& error, QUuid attemptID,
+                                      const DetectedDevice& device, FirmwareUpdateStage stage) {
+    // A run that is no longer current was replaced or abandoned; its end shows nothing.
+    if (attemptID_ != attemptID) return;
+    attemptID_.reset();
+    root_.clearButtonPrompt();
+    stopProgress();
+
+    const ViewTaskError decoded = ViewTaskError::decode(error);
+    if (decoded.isCancelled()) return;
+    root_.setUpdateErrorMessage(decoded.description);
+    switch (stage) {
+        case FirmwareUpdateStage::manifestFetch:
+            root_.setPopup(UpdaterPopup::networkError());
+            return;
+        case FirmwareUpdateStage::download:
+            root_.setPopup(UpdaterPopup::downloadFailed(device.displayName));
+            return;
+        case FirmwareUpdateStage::installation:
+            root_.setPopup(UpdaterPopup::updateFailed(device.displayName));
+            return;
+    }
+}
+
+void FirmwareUpdateFlow::setProgress(int progress) {
+    if (progress_ == progress) return;
+    progress_ = progress;
+    Q_EMIT progressChanged();
+}
+
+void FirmwareUpdateFlow::stopProgress() {
+    progressTask_.stop();
+}
+
+void FirmwareUpdateFlow::startProgress(ProgressPhase phase) {
+    runProgress(phase, progressTask_.restart());
+}
+
+QCoro::Task<> FirmwareUpdateFlow::runProgress(ProgressPhase phase, ViewTaskGuard guard) {
+    ServiceClock* const clock = root_.environment().clock;
+    if (phase == ProgressPhase::download) {
+        while (guard.mayResume() && progress_ < kSimulatedCeiling) {
+            co_await clock->sleep(kDownloadTick, guard.stop());
+            if (!guard.mayResume()) co_return;
+            setProgress(std::min(progress_ + kDownloadStep, kSimulatedCeiling));
+        }
+        co_return;
+    }
+
+    double value = progress_;
+    while (value < kSimulatedCeiling && guard.mayResume()) {
+        co_await clock->sleep(kInstallTick, guard.stop());
+        if (!guard.mayResume()) co_return;
+        // The headset waits for the person: the bar waits too.
+        if (root_.activePopup() && root_.activePopup()->isButtonPrompt()) continue;
+        const uint64_t draw = root_.environment().random(6);
+        value = std::min(value + installIncrement(value, draw), double(kSimulatedCeiling));
+        setProgress(static_cast<int>(value));
+    }
+}
+
+ButtonPromptHandler FirmwareUpdateFlow::buttonPromptHandler(QUuid attemptID,
+                                                            DetectedDevice device) {
+    // Runs on the installing worker thread: it only posts; the checks run on the main thread,
+    // where the QPointer is safe to test.
+    return [flow = QPointer<FirmwareUpdateFlow>(this), attemptID,
+            device = std::move(device)](bool active) {
+        postToMainThread([flow, attemptID, device, active] {
+            if (flow) flow->applyButtonPrompt(active, attemptID, device);
+        });
+    };
+}
+
+void FirmwareUpdateFlow::handleButtonPrompt(bool active, QUuid attemptID, DetectedDevice device) {
+    buttonPromptHandler(attemptID, std::move(device))(active);
+}
+
+void FirmwareUpdateFlow::applyButtonPrompt(bool active, QUuid attemptID,
+                                           const DetectedDevice& device) {
+    if (attemptID_ != attemptID) return;
+    if (!device_product_prompts(device.productId)) return;
+    if (root_.currentScreen() != AppScreen::firmwareInstallingView) return;
+    if (active) {
+        root_.setPopup(UpdaterPopup::buttonPrompt(
+            device.productId == kPhoneButtonProduct ? UpdateButton::phone : UpdateButton::minus));
+    } else {
+        root_.clearButtonPrompt();
+    }
+}
+
+#include "moc_firmware_update_flow.cpp"

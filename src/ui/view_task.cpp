@@ -1,0 +1,30 @@
+#include "view_task.h"
+
+#include "app_update_error.h"
+#include "cancellation.h"
+#include "firmware_update_workflow_error.h"
+#include "network_error.h"
+#include "updater_error.h"
+
+ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return {Kind::cancelled, {}};
+    } catch (const NetworkError& e) {
+        if (e.isCancelled()) return {Kind::cancelled, {}};
+        return {Kind::network, e.description()};
+    } catch (const FirmwareUpdateWorkflowError& e) {
+        const bool serverAnswer = e.is<FirmwareUpdateWorkflowError::ServerStatusCode>() ||
+                                  e.is<FirmwareUpdateWorkflowError::InvalidServerResponse>();
+        return {serverAnswer ? Kind::serverAnswer : Kind::other, e.description()};
+    } catch (const AppUpdateError& e) {
+        return {Kind::appUpdate, e.description()};
+    } catch (const UpdaterError& e) {
+        return {Kind::other, e.description()};
+    } catch (const std::exception& e) {
+        return {Kind::other, QString::fromUtf8(e.what())};
+    } catch (...) {
+    }
+    return {};
+}
