@@ -68,18 +68,29 @@ std::optional<sim_firmware_version> sim_parse_version(const std::string& text) {
 }
 
 std::string sim_format_version(const sim_firmware_version& version) {
-    std::string text = "v" + std::to_string(version.major) + "." + std::to_string(version.minor);
-    const std::string build = "build" + std::to_string(version.build);
+    // Built by appending: GCC 12 at -O3 reports a false -Wrestrict overlap for
+    // `"literal" + std::string&&` (GCC bug 105651).
+    std::string text = "v";
+    text += std::to_string(version.major);
+    text += '.';
+    text += std::to_string(version.minor);
     switch (version.kind) {
-        case kKindBuild:
-            return text + build;
         case kKindCandidate:
-            return text + "rc" + std::to_string(version.third) + build;
+            text += "rc";
+            text += std::to_string(version.third);
+            break;
         case kKindThreePart:
-            return text + "." + std::to_string(version.third) + build;
+            text += '.';
+            text += std::to_string(version.third);
+            break;
+        case kKindBuild:
+            break;
         default:
             return text;
     }
+    text += "build";
+    text += std::to_string(version.build);
+    return text;
 }
 
 std::vector<uint8_t> sim_version_record(const sim_firmware_version& version) {

@@ -103,10 +103,10 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
     if (language) {
         selected = findLanguage(options, *language);
         if (!selected) {
-            std::printf("Error: no firmware for the language '%s'; offered: %s\n",
-                        language->toUtf8().constData(),
-                        options.isEmpty() ? "one image for all languages"
-                                          : languageList(options).toUtf8().constData());
+            std::fprintf(stderr, "Error: no firmware for the language '%s'; offered: %s\n",
+                         language->toUtf8().constData(),
+                         options.isEmpty() ? "one image for all languages"
+                                           : languageList(options).toUtf8().constData());
             co_return kExitFailed;
         }
     } else if (!options.isEmpty()) {

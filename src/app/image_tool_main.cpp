@@ -7,11 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +27,7 @@
 #include "image_container.h"
 #include "image_writer.h"
 #include "md5.h"
+#include "program_version.h"
 
 namespace {
 
@@ -37,19 +43,27 @@ constexpr uint32_t kMaxProductId = 0xFFFF;
 // Seed of the --section-fill bytes; each section mixes in its position so sections differ.
 constexpr uint64_t kFillSeed = 0x48414C56494B0001ull;
 
+constexpr char kProgram[] = "halvik-image";
 constexpr const char* kUsage =
-    "usage: halvik-image create OUT [--format 1|2] [--product 0xPPPP]\n"
+    "Usage: halvik-image create OUT [--format 1|2] [--product 0xPPPP]\n"
     "                    (--section FILE | --section-fill SIZE)... "
     "[--firmware-version 1.1.0build4]\n"
     "       halvik-image inspect FILE\n"
     "\n"
+    "Builds firmware image containers and shows what is inside one.\n"
+    "\n"
     "SIZE is a byte count with an optional K or M suffix. --product is required for\n"
-    "format 2. --firmware-version appends a version record to section 0.\n";
+    "format 2. --firmware-version appends a version record to section 0. Sections are\n"
+    "laid out in the order given.\n"
+    "\n"
+    "Options take their value as '--opt value' or '--opt=value'; '--' ends the options.\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the program's version\n";
 
 using byte_vector = std::vector<uint8_t>;
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "halvik-image: %s\n\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s (see --help)\n", kProgram, message.c_str());
     return kExitUsage;
 }
 
@@ -197,45 +211,48 @@ struct create_options {
 // Applies one "--name value" pair; an error message on failure.
 std::optional<std::string> apply_option(create_options& options, std::string_view name,
                                         const std::string& value) {
-    if (name == "--format") {
+    if (name == "format") {
         if (value != "1" && value != "2") {
             return "--format takes 1 or 2, not '" + value + "'";
         }
         options.format = value == "1" ? 1 : 2;
-    } else if (name == "--product") {
+    } else if (name == "product") {
         options.product = parse_product(value);
         if (!options.product) {
             return "--product takes a product ID such as 0x3350, not '" + value + "'";
         }
-    } else if (name == "--section") {
+    } else if (name == "section") {
         options.sections.push_back({value, 0});
-    } else if (name == "--section-fill") {
+    } else if (name == "section-fill") {
         std::optional<uint64_t> size = parse_size(value);
         if (!size) {
             return "--section-fill takes a size such as 4096, 64K or 2M, not '" + value + "'";
         }
         options.sections.push_back({"", *size});
-    } else if (name == "--firmware-version") {
+    } else if (name == "firmware-version") {
         options.firmware_version = sim_parse_version(value);
         if (!options.firmware_version) {
             return "--firmware-version takes a version such as 1.1.0build4, not '" + value + "'";
         }
-    } else {
-        return "unknown option '" + std::string(name) + "'";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> parse_create(int argc, char** argv, create_options& options) {
-    if (argc < 1 || std::string_view(argv[0]).starts_with("--")) {
-        return std::string("create needs the output file name first");
+// The options in the order given: the sections are laid out in that order, so --section and
+// --section-fill are taken one by one rather than option by option.
+std::optional<std::string> parse_create(const QCommandLineParser& parser, create_options& options) {
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        return std::string(positional.isEmpty() ? "create needs the output file name"
+                                                : "create takes one output file name");
     }
-    options.out = argv[0];
-    for (int i = 1; i < argc; i += 2) {
-        if (i + 1 >= argc) {
-            return "option '" + std::string(argv[i]) + "' needs a value";
-        }
-        if (std::optional<std::string> error = apply_option(options, argv[i], argv[i + 1])) {
+    options.out = QFile::encodeName(positional.first()).toStdString();
+    std::map<QString, qsizetype> taken;
+    for (const QString& name : parser.optionNames()) {
+        const QString value = parser.values(name).value(taken[name]++);
+        const QByteArray text =
+            name == QLatin1String("section") ? QFile::encodeName(value) : value.toUtf8();
+        if (auto error = apply_option(options, name.toStdString(), text.toStdString())) {
             return error;
         }
     }
@@ -286,9 +303,9 @@ std::optional<std::string> load_sections(const create_options& options,
     return std::nullopt;
 }
 
-int run_create(int argc, char** argv) {
+int run_create(const QCommandLineParser& parser) {
     create_options options;
-    if (std::optional<std::string> error = parse_create(argc, argv, options)) {
+    if (std::optional<std::string> error = parse_create(parser, options)) {
         return usage_error(*error);
     }
     std::vector<byte_vector> contents;
@@ -381,11 +398,11 @@ int print_verdict(const std::string& path) {
     return kExitFailure;
 }
 
-int run_inspect(int argc, char** argv) {
-    if (argc != 1) {
+int run_inspect(const QCommandLineParser& parser) {
+    if (parser.positionalArguments().size() != 1) {
         return usage_error("inspect takes exactly one file name");
     }
-    const std::string path = argv[0];
+    const std::string path = QFile::encodeName(parser.positionalArguments().first()).toStdString();
     std::string error;
     std::optional<byte_vector> image = read_file(path, error);
     if (!image) {
@@ -403,22 +420,62 @@ int run_inspect(int argc, char** argv) {
     return print_verdict(path);
 }
 
+QList<QCommandLineOption> create_options_list() {
+    return {
+        {QStringLiteral("format"), QString(), QStringLiteral("1|2")},
+        {QStringLiteral("product"), QString(), QStringLiteral("0xPPPP")},
+        {QStringLiteral("section"), QString(), QStringLiteral("FILE")},
+        {QStringLiteral("section-fill"), QString(), QStringLiteral("SIZE")},
+        {QStringLiteral("firmware-version"), QString(), QStringLiteral("VERSION")},
+    };
+}
+
+// Qt's text for a missing or unexpected value, ours for an unknown option.
+std::string parse_problem(const QCommandLineParser& parser) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return "unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
+               name.toStdString() + "'";
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text.toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        return usage_error("a command is needed: create or inspect");
-    }
-    const std::string_view command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    const QCommandLineOption version{QStringLiteral("version")};
+
+    // The command word first, then the command's own arguments and options.
+    QCommandLineParser global;
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    global.addOptions({help, version});
+    const bool global_parsed = global.parse(arguments);
+    QCommandLineParser parser;
+    parser.addOptions({help, version});
+    const QStringList words = global.positionalArguments();
+    const QString command = words.value(0);
+    if (command == QLatin1String("create")) parser.addOptions(create_options_list());
+    const bool parsed = parser.parse(QStringList{arguments.value(0)} + words.mid(1));
+    if (global.isSet(help) || parser.isSet(help)) {
         std::printf("%s", kUsage);
         return kExitOk;
     }
-    if (command == "create") {
-        return run_create(argc - 2, argv + 2);
+    if (global.isSet(version) || parser.isSet(version)) {
+        std::printf("%s %s\n", kProgram, kProgramVersion);
+        return kExitOk;
     }
-    if (command == "inspect") {
-        return run_inspect(argc - 2, argv + 2);
+    if (!global_parsed) return usage_error(parse_problem(global));
+    if (words.isEmpty()) return usage_error("a command is needed: create or inspect");
+    if (command != QLatin1String("create") && command != QLatin1String("inspect")) {
+        return usage_error("unknown command '" + command.toStdString() + "'");
     }
-    return usage_error("unknown command '" + std::string(command) + "'");
+    if (!parsed) return usage_error(parse_problem(parser));
+    return command == QLatin1String("create") ? run_create(parser) : run_inspect(parser);
 }

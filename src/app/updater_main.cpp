@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -31,6 +33,8 @@
 #include "firmware_server.h"
 #include "firmware_update_manager.h"
 #include "http_client.h"
+#include "logging_categories.h"
+#include "program_version.h"
 #include "qml_registration.h"
 #include "resource_fonts.h"
 #include "root_container_view.h"
@@ -44,54 +48,64 @@ namespace {
 constexpr char kProgram[] = "halvik-updater";
 constexpr char kExitAfterFirstFrame[] = "HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME";
 
-void printUsage() {
-    std::printf(
-        "Usage: halvik-updater [--simulate DEVICE]\n"
-        "\n"
-        "Opens the updater's window: it recognises the headset on USB, shows the firmware the\n"
-        "server offers for it and installs it.\n"
-        "\n"
-        "Options:\n"
-        "  --simulate DEVICE  use a virtual headset instead of USB,\n"
-        "                     e.g. 0x3350,version=1.0.0build1,restart=2s\n"
-        "  -h, --help         show this help\n"
-        "\n"
-        "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
-        "\n"
-        "Environment:\n"
-        "  HALVIK_UPDATER_SERVER  firmware server to use instead of the built-in one,\n"
-        "                     e.g. https://mirror.example.com (plain http: loopback only)\n"
-        "\n"
-        "Virtual headset knobs (comma-separated after the product ID):\n%s",
-        virtualHeadsetOptionsHelp().c_str());
-}
+const QString kHelpText = QStringLiteral(
+    "Usage: halvik-updater [OPTIONS]\n"
+    "\n"
+    "Opens the updater's window: it recognises the headset on USB, shows the firmware the\n"
+    "server offers for it and installs it.\n"
+    "\n"
+    "Options:\n"
+    "  --simulate DEVICE  use a virtual headset instead of USB,\n"
+    "                     e.g. 0x3350,version=1.0.0build1,restart=2s\n"
+    "  -v, --verbose      print diagnostics on standard error\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the program's version\n"
+    "\n"
+    "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
+    "\n"
+    "Environment:\n"
+    "  HALVIK_UPDATER_SERVER  firmware server to use instead of the built-in one,\n"
+    "                     e.g. https://mirror.example.com (plain http: loopback only)\n"
+    "  QT_LOGGING_RULES   choose diagnostics by category, e.g. 'halvik.*.debug=true'\n"
+    "\n"
+    "Virtual headset knobs (comma-separated after the product ID):\n");
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-    std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
+int usageError(const QString& message) {
+    std::fprintf(stderr, "%s: %s (see --help)\n", kProgram, message.toUtf8().constData());
     return kExitUsage;
 }
 
 struct Options {
-    std::optional<std::string> simulate;
-    bool help = false;
-    std::string unknown;  // the first argument that is not ours, if any
+    QCommandLineOption simulate{QStringLiteral("simulate"), QString(), QStringLiteral("DEVICE")};
+    QCommandLineOption verbose{QStringList{QStringLiteral("v"), QStringLiteral("verbose")}};
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{QStringLiteral("version")};
 };
 
-Options parseOptions(int argc, char** argv, std::string& missingValue) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            options.help = true;
-            continue;
-        }
-        const SimulateArgument simulate = takeSimulateArgument(argc, argv, i, options.simulate);
-        if (simulate == SimulateArgument::missingValue) missingValue = kSimulateMissingValue;
-        if (simulate != SimulateArgument::notThis) continue;
-        if (options.unknown.empty()) options.unknown = arg;
+// The parse's mistake in one phrase: an unknown option, a missing value or a stray argument.
+QString parseProblem(const QCommandLineParser& parser, bool parsed) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return QStringLiteral("unknown option '%1%2'")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
     }
-    return options;
+    if (!parsed) {
+        QString text = parser.errorText();
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+        if (!text.isEmpty()) text[0] = text[0].toLower();
+        return text;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    }
+    return {};
+}
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
 }
 
 // Milliseconds since the kernel started this process (10 ms steps: the start time is kept in
@@ -143,6 +157,8 @@ RootContainerEnvironment applicationEnvironment() {
         FirmwareUpdateManager::makeDefault(server, http));
     environment.appUpdateService = std::make_shared<const AppUpdateService>(server, http);
     environment.version = AppUpdateService::builtInVersion();
+    // The self-update check's failures: diagnostics, not results.
+    environment.writeLine = [](const QString& line) { qCWarning(lcAppUpdate).noquote() << line; };
     // Everything else as the application does it.
     return std::move(environment).withDefaults();
 }
@@ -152,14 +168,27 @@ RootContainerEnvironment applicationEnvironment() {
 int main(int argc, char** argv) {
     const auto mainEntered = std::chrono::steady_clock::now();
 
-    // Checked before Qt starts, so that --help and mistakes need no display.
-    std::string missingValue;
-    const Options early = parseOptions(argc, argv, missingValue);
-    if (early.help) {
-        printUsage();
+    // Read before Qt starts, so that --help, --version and mistakes need no display. Qt's own
+    // options are not known yet: an unknown option waits for the second reading, after Qt
+    // took its options out of argv.
+    const Options options;
+    QCommandLineParser early;
+    // "-platform" is one word, as Qt reads it, not the letters p, l, a...
+    early.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    early.addOptions({options.simulate, options.verbose, options.help, options.version});
+    const bool earlyParsed = early.parse(argumentList(argc, argv));
+    if (early.isSet(options.help)) {
+        std::printf("%s%s", kHelpText.toUtf8().constData(), virtualHeadsetOptionsHelp().c_str());
         return kExitOk;
     }
-    if (!missingValue.empty()) return usageError(missingValue);
+    if (early.isSet(options.version)) {
+        std::printf("%s %s\n", kProgram, kProgramVersion);
+        return kExitOk;
+    }
+    if (!earlyParsed && early.unknownOptionNames().isEmpty()) {
+        return usageError(parseProblem(early, earlyParsed));
+    }
+    enableVerboseLogging(early.isSet(options.verbose));
     if (const auto problem = serverOverrideProblem()) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem->toUtf8().constData());
         return kExitUsage;
@@ -171,23 +200,27 @@ int main(int argc, char** argv) {
                      kProgram);
         return kExitFailed;
     }
-    std::unique_ptr<SimulatedHeadset> simulated;
-    if (early.simulate) {
-        auto created = SimulatedHeadset::create(*early.simulate, false);
-        if (const auto* error = std::get_if<std::string>(&created)) return usageError(*error);
-        simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
-    }
 
     QGuiApplication::setApplicationName(QString::fromLatin1(kProgram));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvik Updater"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgram));
     QGuiApplication app(argc, argv);
     // Qt has taken its own options out of argv by now; anything else left over is a mistake.
-    const Options rest = parseOptions(argc, argv, missingValue);
-    if (!rest.unknown.empty()) {
-        return usageError(rest.unknown.starts_with('-')
-                              ? "unknown option '" + rest.unknown + "'"
-                              : "unexpected argument '" + rest.unknown + "'");
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({options.simulate, options.verbose, options.help, options.version});
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    if (const QString problem = parseProblem(parser, parsed); !problem.isEmpty()) {
+        return usageError(problem);
+    }
+    std::unique_ptr<SimulatedHeadset> simulated;
+    if (parser.isSet(options.simulate)) {
+        auto created =
+            SimulatedHeadset::create(parser.value(options.simulate).toStdString(), false);
+        if (const auto* error = std::get_if<std::string>(&created)) {
+            return usageError(QString::fromStdString(*error));
+        }
+        simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
     }
     // No GPU behind the offscreen platform.
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {

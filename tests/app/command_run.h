@@ -2,22 +2,38 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 struct CommandRun {
     int exit_code;       // -1 when the command did not exit normally
-    std::string output;  // standard output and standard error, in order
+    std::string output;  // standard output, then standard error
+    std::string out;     // standard output alone
+    std::string err;     // standard error alone
 };
 
 inline CommandRun runCommand(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
+    char errPath[] = "/tmp/halvik-command-stderr-XXXXXX";
+    const int errFile = mkstemp(errPath);
+    if (errFile < 0) return {-1, "", "", ""};
+    close(errFile);
+    FILE* pipe = popen((command + " 2>" + errPath).c_str(), "r");
+    if (pipe == nullptr) {
+        unlink(errPath);
+        return {-1, "", "", ""};
+    }
+    std::string out;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
+        out.append(buffer, n);
     const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    std::ostringstream err;
+    err << std::ifstream(errPath).rdbuf();
+    unlink(errPath);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out + err.str(), out, err.str()};
 }

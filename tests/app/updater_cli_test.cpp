@@ -32,7 +32,7 @@ ToolRun run(const std::string& command) {
 // collects the rest. Real time: the interruption has to land mid-installation.
 ToolRun run_interrupted(const std::vector<std::string>& args, const std::string& marker) {
     int out[2];
-    if (pipe(out) != 0) return {-1, ""};
+    if (pipe(out) != 0) return {-1, "", "", ""};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -46,7 +46,7 @@ ToolRun run_interrupted(const std::vector<std::string>& args, const std::string&
     const int spawned = posix_spawn(&pid, HALVIK_CLI_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    if (spawned != 0) return {-1, ""};
+    if (spawned != 0) return {-1, "", "", ""};
     std::string output;
     bool interrupted = false;
     char buffer[4096];
@@ -64,7 +64,7 @@ ToolRun run_interrupted(const std::vector<std::string>& args, const std::string&
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, "", ""};
 }
 
 std::string cli(const std::string& args) {
@@ -82,7 +82,7 @@ class DemoServer {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         char* argv[] = {const_cast<char*>(HALVIK_CLI_PATH), const_cast<char*>("serve-demo"),
-                        const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+                        const_cast<char*>("--port=0"), nullptr};
         posix_spawn(&pid_, HALVIK_CLI_PATH, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -158,15 +158,16 @@ TEST_F(UpdaterCliTest, DescribesTheHeadset) {
               "Firmware version: v1.2.9build5\n");
     const ToolRun unknown = run(cli("--simulate 0x1A2B info"));
     EXPECT_EQ(unknown.exit_code, 1);
-    EXPECT_EQ(unknown.output, "Error: Unsupported device: 0x1A2B\n");
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "Error: Unsupported device: 0x1A2B\n");
 }
 
 TEST_F(UpdaterCliTest, ChecksImages) {
     EXPECT_EQ(run(cli("image " + image("vx-e.img"))).output, "0x3350\n");
     const ToolRun v1 = run(cli("image " + image("v1.img")));
     EXPECT_EQ(v1.exit_code, 1);
-    EXPECT_EQ(v1.output, "Error -14: File version 1\n");
-    EXPECT_EQ(run(cli("image " + image("missing.img"))).output, "Error -11: File not found\n");
+    EXPECT_EQ(v1.err, "Error -14: File version 1\n");
+    EXPECT_EQ(run(cli("image " + image("missing.img"))).err, "Error -11: File not found\n");
 }
 
 TEST_F(UpdaterCliTest, FlashPrintsTheInstallationAndTheNewVersion) {
@@ -219,6 +220,9 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
         const ToolRun r = run(cli(c.args));
         EXPECT_EQ(r.exit_code, 1) << c.args;
         EXPECT_TRUE(r.output.ends_with(c.last_line)) << c.args << "\n" << r.output;
+        // The progress stays on standard output, the error alone goes to standard error.
+        EXPECT_TRUE(r.err.starts_with("Error: ")) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Applying"), std::string::npos) << c.args;
     }
 }
 
@@ -238,33 +242,73 @@ TEST_F(UpdaterCliTest, CtrlCLetsTheInstallationFinishThenReportsTheCancellation)
 TEST_F(UpdaterCliTest, SetsTheLanguage) {
     EXPECT_EQ(run(cli("--simulate 0x3350 --virtual-time set-language 3")).output,
               "Language 3 sent to the headset.\n");
-    EXPECT_EQ(run(cli("--simulate 0x5410 set-language 3")).output,
+    EXPECT_EQ(run(cli("--simulate 0x5410 set-language 3")).err,
               "Error: Unsupported device: 0x5410\n");
 }
 
-TEST_F(UpdaterCliTest, UsageErrorsExitWith2) {
-    const char* bad[] = {
-        "",
-        "frobnicate",
-        "--bogus info",
-        "info extra",
-        "set-language twelve",
-        "--simulate",
-        "--simulate 0x3350,warp=9 info",
-        "--virtual-time info",
-        "info --expect-version 1.0",
-        "flash x.img --expect-version",
-        "check --language French",
-        "info --json",
-        "update --language",
-        "self-update",
-        "serve-demo --port 70000",
+TEST_F(UpdaterCliTest, UsageErrorsExitWith2AndOneLineOnStandardError) {
+    struct Case {
+        const char* args;
+        const char* says;
     };
-    for (const char* args : bad) {
-        const ToolRun r = run(cli(args));
-        EXPECT_EQ(r.exit_code, 2) << args;
-        EXPECT_NE(r.output.find("halvik-updater-cli: "), std::string::npos) << args;
+    const Case bad[] = {
+        {"", "no command given"},
+        {"frobnicate", "unknown command 'frobnicate'"},
+        {"--bogus info", "unknown option '--bogus'"},
+        {"-x info", "unknown option '-x'"},
+        {"info extra", "'info' takes no argument"},
+        {"set-language twelve", "bad language ID 'twelve'"},
+        {"--simulate", "missing value after '--simulate'"},
+        {"--simulate 0x3350,warp=9 info", "--simulate"},
+        {"--virtual-time info", "--virtual-time needs --simulate"},
+        {"info --expect-version 1.0", "'info' has no option '--expect-version'"},
+        {"flash x.img --expect-version", "missing value after '--expect-version'"},
+        {"check --language French", "'check' has no option '--language'"},
+        {"check --json=yes", "unexpected value after '--json'"},
+        {"update --language", "missing value after '--language'"},
+        {"self-update", "'self-update' takes --check"},
+        {"serve-demo --port 70000", "bad port '70000'"},
+        {"serve-demo --port=-1", "bad port '-1'"},
+        {"flash", "'flash' takes one argument, FILE"},
+    };
+    for (const Case& c : bad) {
+        const ToolRun r = run(cli(c.args));
+        EXPECT_EQ(r.exit_code, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_TRUE(r.err.starts_with("halvik-updater-cli: ")) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.args << "\n" << r.err;
     }
+}
+
+TEST_F(UpdaterCliTest, OptionsTakeTheirValueEitherWayAnywhereUntilDoubleDash) {
+    for (const char* args : {"--simulate 0x3350 devices", "--simulate=0x3350 devices",
+                             "devices --simulate 0x3350", "-v --simulate=0x3350 devices"}) {
+        const ToolRun r = run(cli(args));
+        EXPECT_EQ(r.exit_code, 0) << args;
+        EXPECT_EQ(r.out, "0x3350  VX-E\n") << args;
+        // Diagnostics only with -v, and only on standard error.
+        EXPECT_EQ(r.err.starts_with("halvik.cli: firmware server: https://"),
+                  std::string(args).starts_with("-v"))
+            << args << "\n"
+            << r.err;
+    }
+    // After "--" an option-like word is the command's argument: here a file name.
+    const ToolRun file = run(cli("image -- --help"));
+    EXPECT_EQ(file.exit_code, 1);
+    EXPECT_EQ(file.err, "Error -11: File not found\n");
+}
+
+TEST_F(UpdaterCliTest, AnswersHelpAndVersionOnStandardOutput) {
+    for (const char* args : {"--help", "-h", "flash --help", "update x -h"}) {
+        const ToolRun r = run(cli(args));
+        EXPECT_EQ(r.exit_code, 0) << args;
+        EXPECT_TRUE(r.out.starts_with("Usage: halvik-updater-cli [OPTIONS] COMMAND")) << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
+    const ToolRun version = run(cli("--version"));
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "halvik-updater-cli " HALVIK_PROJECT_VERSION "\n");
 }
 
 TEST_F(UpdaterCliTest, ChecksTheHeadsetAgainstTheFirmwareServer) {
@@ -307,9 +351,8 @@ TEST_F(UpdaterCliTest, UpdatesTheHeadsetWithTheChosenLanguage) {
 
     const ToolRun unknown = run(server.env() + cli("--simulate 0x3350 update --language Klingon"));
     EXPECT_EQ(unknown.exit_code, 1);
-    EXPECT_TRUE(unknown.output.ends_with(
-        "Error: no firmware for the language 'Klingon'; offered: English, French\n"))
-        << unknown.output;
+    EXPECT_EQ(unknown.err,
+              "Error: no firmware for the language 'Klingon'; offered: English, French\n");
 }
 
 TEST_F(UpdaterCliTest, AsksWhetherANewerUpdaterExists) {
@@ -364,6 +407,46 @@ TEST_F(UpdaterCliTest, ImageToolBuildsAndInspects) {
     }
     EXPECT_EQ(run(tool + " inspect " + out).exit_code, 1);
     EXPECT_EQ(run(tool + " create " + out).exit_code, 2);
+}
+
+TEST_F(UpdaterCliTest, ImageToolReadsItsCommandLineLikeTheOthers) {
+    const std::string tool = HALVIK_IMAGE_TOOL_PATH;
+    // Sections in the order given, whichever way their values are written.
+    const std::string out = image("ordered.img");
+    ASSERT_EQ(run(tool + " create --product=0x3370 " + out + " --section-fill=1K --section " +
+                  image("v1.img") + " --format 2")
+                  .exit_code,
+              0);
+    const ToolRun inspect = run(tool + " inspect " + out);
+    EXPECT_NE(inspect.out.find("  0     0x00000064        1024"), std::string::npos) << inspect.out;
+
+    const ToolRun help = run(tool + " inspect --help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: halvik-image create OUT")) << help.out;
+    EXPECT_EQ(run(tool + " --version").out, "halvik-image " HALVIK_PROJECT_VERSION "\n");
+    // "--" makes "--help" a file name.
+    const ToolRun file = run(tool + " inspect -- --help");
+    EXPECT_EQ(file.exit_code, 1);
+    EXPECT_TRUE(file.out.starts_with("File: --help (cannot be read")) << file.out;
+
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case bad[] = {
+        {"", "a command is needed"},
+        {"inspect", "inspect takes exactly one file name"},
+        {"create x.img --section-fill", "missing value after '--section-fill'"},
+        {"create x.img --bogus 1", "unknown option '--bogus'"},
+        {"create x.img --section-fill 1K --format 3", "--format takes 1 or 2"},
+    };
+    for (const Case& c : bad) {
+        const ToolRun r = run(tool + " " + c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args;
+        EXPECT_TRUE(r.err.starts_with("halvik-image: ")) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.args << "\n" << r.err;
+    }
 }
 
 }  // namespace

@@ -23,8 +23,14 @@ TEST(UpdaterProgramTest, CommandLineMistakesAreRefusedBeforeAnyWindow) {
         const char* says;
     };
     const Case cases[] = {
-        {"", "--help", 0, "Usage: halvik-updater [--simulate DEVICE]"},
-        {"", "--simulate", 2, "halvik-updater: --simulate needs"},
+        {"", "--help", 0, "Usage: halvik-updater [OPTIONS]"},
+        {"", "--version", 0, "halvik-updater " HALVIK_PROJECT_VERSION "\n"},
+        {"", "--simulate", 2, "halvik-updater: missing value after '--simulate'"},
+        // Qt's own options are its, even where they hold the letters of ours (-v, -h).
+        {"", "-platform offscreen -platformtheme x -reverse --bogus", 2,
+         "halvik-updater: unknown option '--bogus'"},
+        {"QT_QPA_PLATFORM=offscreen", "stray", 2, "halvik-updater: unexpected argument 'stray'"},
+        {"QT_QPA_PLATFORM=offscreen", "--simulate=0x3350,warp=9", 2, "halvik-updater: --simulate"},
         {"HALVIK_UPDATER_SERVER=ftp://mirror", "", 2,
          "halvik-updater: HALVIK_UPDATER_SERVER: unsupported scheme ftp"},
         {"", "", 1, "halvik-updater: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},

@@ -1,0 +1,226 @@
+#include "cli_arguments.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <array>
+
+#include "cli_exit_codes.h"
+#include "program_version.h"
+#include "virtual_headset_options.h"
+
+namespace {
+
+const QString kHelpText = QStringLiteral(
+    "Usage: halvik-updater-cli [OPTIONS] COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  devices            list the connected headsets\n"
+    "  info               recognise the connected headset\n"
+    "  image FILE         check a firmware image and name its product\n"
+    "  flash FILE [--expect-version V]\n"
+    "                     install a firmware image on the connected headset; with\n"
+    "                     --expect-version, then read the version back until it is V\n"
+    "  set-language ID    switch the headset's voice-prompt language\n"
+    "  check [--json]     ask the firmware server what it offers for the headset\n"
+    "  update [--language NAME]\n"
+    "                     check, download, install and verify the offered firmware\n"
+    "                     (NAME: one of the languages 'check' lists)\n"
+    "  self-update --check\n"
+    "                     ask the server whether a newer updater exists\n"
+    "  serve-demo [--port N]\n"
+    "                     run the demo firmware server on 127.0.0.1\n"
+    "\n"
+    "Options:\n"
+    "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
+    "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
+    "  -v, --verbose      print diagnostics on standard error\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the program's version\n"
+    "\n"
+    "Options take their value as '--opt value' or '--opt=value'; '--' ends the options.\n"
+    "Results go to standard output, errors and diagnostics to standard error.\n"
+    "Ctrl-C lets a running device call finish, then exits with status 130.\n"
+    "\n"
+    "Environment:\n"
+    "  HALVIK_UPDATER_SERVER  firmware server to use instead of the built-in one,\n"
+    "                     e.g. https://mirror.example.com (plain http: loopback only)\n"
+    "  QT_LOGGING_RULES   choose diagnostics by category, e.g. 'halvik.*.debug=true'\n"
+    "\n"
+    "Virtual headset knobs (comma-separated after the product ID):\n");
+
+struct GlobalOptions {
+    QCommandLineOption simulate{QStringLiteral("simulate"), QString(), QStringLiteral("DEVICE")};
+    QCommandLineOption virtualTime{QStringLiteral("virtual-time")};
+    QCommandLineOption device{QStringLiteral("device"), QString(), QStringLiteral("NODE")};
+    QCommandLineOption verbose{QStringList{QStringLiteral("v"), QStringLiteral("verbose")}};
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{QStringLiteral("version")};
+
+    QList<QCommandLineOption> all() const {
+        return {simulate, virtualTime, verbose, help, version};
+    }
+};
+
+struct CommandOptions {
+    QCommandLineOption expectVersion{QStringLiteral("expect-version"), QString(),
+                                     QStringLiteral("V")};
+    QCommandLineOption json{QStringLiteral("json")};
+    QCommandLineOption check{QStringLiteral("check")};
+    QCommandLineOption allowOlder{QStringLiteral("allow-older")};
+    QCommandLineOption language{QStringLiteral("language"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("N")};
+};
+
+struct CommandSpec {
+    const char* name;
+    const char* argument;  // the one positional argument's name, or null for none
+    QList<QCommandLineOption> (*options)(const CommandOptions&);
+};
+
+const std::array<CommandSpec, 9> kCommands{{
+    {"devices", nullptr, [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
+    {"info", nullptr, [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
+    {"image", "FILE", [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
+    {"flash", "FILE", [](const CommandOptions& o) { return QList{o.expectVersion}; }},
+    {"set-language", "ID", [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
+    {"check", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
+    {"update", nullptr, [](const CommandOptions& o) { return QList{o.language}; }},
+    {"self-update", nullptr, [](const CommandOptions& o) { return QList{o.check}; }},
+    {"serve-demo", nullptr, [](const CommandOptions& o) { return QList{o.port}; }},
+}};
+
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& spec : kCommands) {
+        if (name == QLatin1String(spec.name)) return &spec;
+    }
+    return nullptr;
+}
+
+CliAnswer usageError(const QString& message) {
+    return {kExitUsage, cliUsageErrorLine(message)};
+}
+
+QString dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// Qt's texts for a missing or unexpected value, and ours for an unknown option.
+QString parseError(const QCommandLineParser& parser, const QString& command) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString option = dashed(unknown.first());
+        return command.isEmpty() ? QStringLiteral("unknown option '%1'").arg(option)
+                                 : QStringLiteral("'%1' has no option '%2'").arg(command, option);
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
+
+std::optional<quint16> parsePort(const QString& text) {
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    if (!ok || value > 0xFFFF) return std::nullopt;
+    return static_cast<quint16>(value);
+}
+
+// Whether `option` is one of `offered` and was given; Qt warns about options it was not told.
+bool given(const QCommandLineParser& parser, const QList<QCommandLineOption>& offered,
+           const QCommandLineOption& option) {
+    for (const QCommandLineOption& o : offered) {
+        if (o.names() == option.names()) return parser.isSet(option);
+    }
+    return false;
+}
+
+// Values from the global parser, overridden by the same options given after the command.
+void takeGlobals(const GlobalOptions& g, const QCommandLineParser& parser, CliInvocation& inv) {
+    const QList<QCommandLineOption> offered = g.all();
+    if (given(parser, offered, g.simulate)) inv.simulate = parser.value(g.simulate);
+    if (given(parser, offered, g.device)) inv.device = parser.value(g.device);
+    inv.virtualTime = inv.virtualTime || given(parser, offered, g.virtualTime);
+    inv.verbose = inv.verbose || given(parser, offered, g.verbose);
+}
+
+std::optional<CliAnswer> takeCommandOptions(const CommandOptions& c,
+                                            const QList<QCommandLineOption>& offered,
+                                            const QCommandLineParser& parser, CliInvocation& inv) {
+    if (given(parser, offered, c.expectVersion)) inv.expectVersion = parser.value(c.expectVersion);
+    if (given(parser, offered, c.language)) inv.language = parser.value(c.language);
+    inv.json = given(parser, offered, c.json);
+    inv.checkOnly = given(parser, offered, c.check);
+    inv.allowOlder = given(parser, offered, c.allowOlder);
+    if (given(parser, offered, c.port)) {
+        inv.port = parsePort(parser.value(c.port));
+        if (!inv.port) {
+            return usageError(QStringLiteral("bad port '%1'").arg(parser.value(c.port)));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CliAnswer> checkCombination(const CliInvocation& inv) {
+    if (inv.virtualTime && !inv.simulate) {
+        return usageError(QStringLiteral("--virtual-time needs --simulate"));
+    }
+    if (inv.device && inv.simulate) {
+        return usageError(QStringLiteral("--device and --simulate exclude each other"));
+    }
+    if (inv.command == QLatin1String("self-update") && !inv.checkOnly) {
+        return usageError(QStringLiteral("'self-update' takes --check"));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString cliUsageErrorLine(const QString& message) {
+    return QStringLiteral("%1: %2 (see --help)").arg(QLatin1String(kCliProgram), message);
+}
+
+std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& arguments) {
+    const GlobalOptions g;
+    QCommandLineParser global;
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    global.addOptions(g.all());
+    const bool globalParsed = global.parse(arguments);
+    const CliAnswer help{kExitOk, kHelpText + QString::fromStdString(virtualHeadsetOptionsHelp())};
+    if (global.isSet(g.help)) return help;
+    const CliAnswer version{kExitOk, QStringLiteral("%1 %2\n").arg(QLatin1String(kCliProgram),
+                                                                   QLatin1String(kProgramVersion))};
+    if (global.isSet(g.version)) return version;
+    if (!globalParsed) return usageError(parseError(global, QString()));
+    const QStringList words = global.positionalArguments();
+    if (words.isEmpty()) return usageError(QStringLiteral("no command given"));
+
+    CliInvocation inv;
+    inv.command = words.first();
+    const CommandSpec* spec = findCommand(inv.command);
+    if (!spec) return usageError(QStringLiteral("unknown command '%1'").arg(inv.command));
+    takeGlobals(g, global, inv);
+
+    const CommandOptions c;
+    const QList<QCommandLineOption> offered = spec->options(c);
+    QCommandLineParser parser;
+    parser.addOptions(g.all());
+    parser.addOptions(offered);
+    const bool parsed = parser.parse(QStringList{arguments.value(0)} + words.mid(1));
+    if (parser.isSet(g.help)) return help;
+    if (parser.isSet(g.version)) return version;
+    if (!parsed) return usageError(parseError(parser, inv.command));
+    takeGlobals(g, parser, inv);
+    if (const auto error = takeCommandOptions(c, offered, parser, inv)) return *error;
+
+    inv.arguments = parser.positionalArguments();
+    const qsizetype wanted = spec->argument ? 1 : 0;
+    if (inv.arguments.size() != wanted) {
+        if (wanted == 0) {
+            return usageError(QStringLiteral("'%1' takes no argument").arg(inv.command));
+        }
+        return usageError(QStringLiteral("'%1' takes one argument, %2")
+                              .arg(inv.command, QLatin1String(spec->argument)));
+    }
+    if (const auto error = checkCombination(inv)) return *error;
+    return inv;
+}
