@@ -133,14 +133,18 @@ void push_event(hid_sim_port* port, SimEvent event) {
         return;
     }
     Delivery& d = delivery();
-    std::lock_guard lock(d.mutex);
-    if (port->closed || port->cancel_requested) {
-        return;
+    {
+        std::lock_guard lock(d.mutex);
+        if (port->closed || port->cancel_requested) {
+            return;
+        }
+        if (event.kind == SimEvent::Kind::removal) {
+            port->removed = true;
+        }
+        port->events.push_back(std::move(event));
     }
-    if (event.kind == SimEvent::Kind::removal) {
-        port->removed = true;
-    }
-    port->events.push_back(std::move(event));
+    // Outside the lock, so the woken delivery thread does not go straight back to sleep on
+    // it (the delivery state lives for the whole process).
     d.changed.notify_all();
 }
 
