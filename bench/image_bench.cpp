@@ -1,5 +1,8 @@
 // Throughput of the image check on a firmware-sized container, read from a file (streamed in
-// chunks) and from memory (digested in place).
+// chunks) and from memory (digested in place); then the check of the file against its anchor,
+// `openssl dgst -md5` on the same file.
+//
+// Usage: image_bench [--rounds N] [--anchors-only | Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "anchor_comparison.h"
 #include "image_container.h"
 #include "image_writer.h"
 
@@ -106,4 +110,49 @@ void BM_ProductIdFromMemory(benchmark::State& state) {
 BENCHMARK(BM_ProductIdFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductIdFromMemory)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int rounds = 9;
+    bool anchors_only = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (std::string(argv[i]) == "--anchors-only") {
+            anchors_only = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    if (!anchors_only) {
+        benchmark::Initialize(&restCount, rest.data());
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+
+    const std::string path = "image check of a 64 MiB file";
+    if (image().path().empty()) {
+        anchor::printSkippedRow(path, "openssl dgst -md5", "cannot write the temporary image");
+        return 0;
+    }
+    if (anchor::runProgram({"sh", "-c", "command -v openssl >/dev/null"}) != 0) {
+        anchor::printSkippedRow(path, "openssl dgst -md5", "openssl is not installed");
+        return 0;
+    }
+    const firmware_source source{image().path().c_str(), nullptr, 0};
+    const auto times = anchor::interleaved(
+        rounds,
+        [&] {
+            return anchor::secondsOf([&] {
+                anchor::runProgram(
+                    {"sh", "-c", "exec openssl dgst -md5 \"$0\" >/dev/null", image().path()});
+            });
+        },
+        [&] {
+            return anchor::secondsOf(
+                [&] { benchmark::DoNotOptimize(image_get_product_id(&source)); });
+        });
+    anchor::printRow(path, "openssl dgst -md5", times.anchor * 1000, times.ours * 1000, "ms",
+                     "<= 1.1x");
+    return 0;
+}

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Start-up of the updater's window: runs halvik-updater N times on the offscreen platform
-# (software renderer) against a virtual headset and the demo firmware server, each run
-# ending at its first frame, and reports
-#   - process start -> first frame, as the process measures it (kernel start time of the
-#     process, 10 ms steps),
-#   - launch -> exit, measured from outside (includes the process's teardown),
+# Start-up of the updater's window against its anchor, a bare Qt Quick 800 x 600 window
+# (bench/bare_qml_window.cpp), run interleaved N times each on the offscreen platform (software
+# renderer) and, when Xvfb is installed, on an X server with the default renderer. The updater
+# talks to a virtual headset and the demo firmware server; every run ends at its first frame.
+# For each platform it prints, as medians:
+#   - process start -> first frame, as each process measures it (10 ms steps),
 #   - resident memory (VmRSS) at the first frame,
-# each as median, min and max.
+# with the anchor's figure and the ratio, as lines for scripts/bench ("anchor-row|...").
 #
 # Usage: bench/startup_bench.sh [-n RUNS] [BIN_DIR]   (BIN_DIR defaults to build/bin)
 set -euo pipefail
@@ -18,14 +18,20 @@ if [[ "${1:-}" == "-n" ]]; then
   shift 2
 fi
 bin="${1:-build/bin}"
-for tool in halvik-updater halvik-updater-cli; do
+for tool in halvik-updater halvik-updater-cli bare_qml_window; do
   [[ -x "$bin/$tool" ]] || { echo "startup_bench: $bin/$tool not built" >&2; exit 2; }
 done
 
 log="$(mktemp)"
+xvfb=""
+cleanup() {
+  kill "$server" 2>/dev/null || true
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  rm -f "$log"
+}
 "$bin/halvik-updater-cli" serve-demo --port 0 >"$log" 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; rm -f "$log"' EXIT
+trap cleanup EXIT
 for _ in $(seq 100); do
   grep -q '^  export HALVIK_UPDATER_SERVER=' "$log" && break
   sleep 0.1
@@ -33,31 +39,69 @@ done
 eval "$(grep '^  export HALVIK_UPDATER_SERVER=' "$log")"
 
 sim="0x3350,version=1.0.0build1,restart=2s"
-inside=()
-outside=()
-memory=()
-# One run not counted: it brings the binary and the libraries into the page cache.
-QT_QPA_PLATFORM=offscreen HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME=1 \
-  "$bin/halvik-updater" --simulate "$sim" >/dev/null 2>&1
-for _ in $(seq "$runs"); do
-  start=$(date +%s%N)
-  line=$(QT_QPA_PLATFORM=offscreen HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME=1 \
-    "$bin/halvik-updater" --simulate "$sim" 2>/dev/null | grep '^first frame')
-  end=$(date +%s%N)
-  # "first frame N ms after process start (M ms after main), VmRSS K kB"
-  inside+=("$(sed -E 's/^first frame ([0-9-]+) ms.*/\1/' <<<"$line")")
-  memory+=("$(sed -E 's/.*VmRSS ([0-9-]+) kB.*/\1/' <<<"$line")")
-  outside+=($(((end - start) / 1000000)))
-done
+updater=("$bin/halvik-updater" --simulate "$sim")
+bare=("$bin/bare_qml_window")
 
-# median min max of the arguments
-stats() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
-    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-          printf "median %g, min %g, max %g", m, v[1], v[NR] }'
+# first_frame PLATFORM_ENV... -- COMMAND...: prints "MS KB" of one run
+first_frame() {
+  local envs=()
+  while [[ "$1" != "--" ]]; do envs+=("$1"); shift; done
+  shift
+  local line
+  line=$(env "${envs[@]}" HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME=1 "$@" 2>/dev/null |
+    grep '^first frame' || true)
+  # "first frame N ms after process start (M ms after main), VmRSS K kB"
+  sed -E 's/^first frame ([0-9-]+) ms.*VmRSS ([0-9-]+) kB.*/\1 \2/' <<<"$line"
 }
 
-echo "halvik-updater start-up, $runs runs (offscreen, software renderer, --simulate $sim):"
-echo "  process start -> first frame (in the process):  $(stats "${inside[@]}") ms"
-echo "  launch -> exit (measured outside):              $(stats "${outside[@]}") ms"
-echo "  resident memory at the first frame:             $(stats "${memory[@]}") kB"
+median() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+    END { if (NR == 0) { print 0; exit }
+          m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m }'
+}
+
+row() {  # path anchor-name anchor ours unit target
+  awk -v p="$1" -v n="$2" -v a="$3" -v o="$4" -v u="$5" -v t="$6" \
+    'BEGIN { printf "anchor-row|%s|%s|%g %s|%g %s|%.2fx|%s\n", p, n, a, u, o, u, (a > 0 ? o / a : 0), t }'
+}
+
+# measure LABEL ENV...: interleaved runs of the anchor and the updater on one platform
+measure() {
+  local label="$1"
+  shift
+  local bare_ms=() bare_kb=() ours_ms=() ours_kb=() r
+  # One run of each not counted: it brings the binaries and libraries into the page cache.
+  first_frame "$@" -- "${bare[@]}" >/dev/null
+  first_frame "$@" -- "${updater[@]}" >/dev/null
+  for i in $(seq "$runs"); do
+    if ((i % 2)); then
+      r=($(first_frame "$@" -- "${bare[@]}")) && bare_ms+=("${r[0]}") && bare_kb+=("${r[1]}")
+      r=($(first_frame "$@" -- "${updater[@]}")) && ours_ms+=("${r[0]}") && ours_kb+=("${r[1]}")
+    else
+      r=($(first_frame "$@" -- "${updater[@]}")) && ours_ms+=("${r[0]}") && ours_kb+=("${r[1]}")
+      r=($(first_frame "$@" -- "${bare[@]}")) && bare_ms+=("${r[0]}") && bare_kb+=("${r[1]}")
+    fi
+  done
+  if ((${#ours_ms[@]} == 0 || ${#bare_ms[@]} == 0)); then
+    echo "anchor-row|launch -> first frame, $label|bare 800 x 600 QML window|skipped: no first frame|||"
+    return
+  fi
+  row "launch -> first frame, $label" "bare 800 x 600 QML window" \
+    "$(median "${bare_ms[@]}")" "$(median "${ours_ms[@]}")" ms "<= 1.3x"
+  row "resident memory at first frame, $label" "bare 800 x 600 QML window" \
+    "$(median "${bare_kb[@]}")" "$(median "${ours_kb[@]}")" kB "<= 1.3x"
+}
+
+echo "halvik-updater start-up against a bare QML window, $runs interleaved runs each (--simulate $sim):"
+measure "offscreen" QT_QPA_PLATFORM=offscreen
+if command -v Xvfb >/dev/null; then
+  fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$fifo" 2>/dev/null &
+  xvfb=$!
+  read -r display <"$fifo"
+  rm -f "$fifo"
+  measure "Xvfb" -u QT_QPA_PLATFORM DISPLAY=":$display"
+else
+  echo "anchor-row|launch -> first frame, Xvfb|bare 800 x 600 QML window|skipped: Xvfb is not installed|||"
+fi
