@@ -3,6 +3,24 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
+
+namespace {
+
+// A font stored uncompressed in the resources is handed to the font database where it lies,
+// in the program's read-only data: no copy on the heap, and only the parts of it that are read
+// become resident. Anything else (a file on disk, a compressed resource) is read in.
+int addFont(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data() != nullptr) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), resource.size()));
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
+
+}  // namespace
 
 QStringList registerResourceFonts(const QString& root) {
     QStringList loaded;
@@ -14,7 +32,7 @@ QStringList registerResourceFonts(const QString& root) {
             const QDir dir(folder);
             for (const QString& name : dir.entryList(pattern, QDir::Files, QDir::Name)) {
                 const QString path = dir.filePath(name);
-                if (QFontDatabase::addApplicationFont(path) >= 0) loaded.append(path);
+                if (addFont(path) >= 0) loaded.append(path);
             }
         }
     }
