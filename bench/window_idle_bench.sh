@@ -83,9 +83,15 @@ click_bottom_button() {
 }
 row() {  # path anchor-name anchor ours target
   awk -v p="$1" -v n="$2" -v a="$3" -v o="$4" -v t="$5" \
-    'BEGIN { printf "anchor-row|%s|%s|%g %% of a core|%g %% of a core|%.2fx|%s\n", p, n, a, o, (a > 0 ? o / a : 0), t }'
+    'BEGIN { r = a > 0 ? sprintf("%.2fx", o / a) : "n/a (anchor idle)"
+             printf "anchor-row|%s|%s|%g %% of a core|%g %% of a core|%s|%s\n", p, n, a, o, r, t }'
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+# Waits until the bare window is on the screen, then lets it settle.
+bare_shown() {
+  xdotool search --sync --name '^bare$' >/dev/null
+  sleep "$settle"
+}
 
 settle=3
 echo "Idle CPU over ${seconds} s under Xvfb (default renderer):"
@@ -94,7 +100,7 @@ echo "Idle CPU over ${seconds} s under Xvfb (default renderer):"
 "$bin/bare_qml_window" --spinner src/ui/resources/images/loading_dark_s.svg >/dev/null 2>&1 &
 bare=$!
 pids+=($bare)
-sleep "$settle"
+bare_shown
 bare_loading=$(share "$bare")
 stop "$bare"
 HALVIK_UPDATER_SERVER="$silent" "$bin/halvik-updater" \
@@ -113,7 +119,7 @@ row "loading screen CPU, Xvfb" "bare QML window, same spinner" "$bare_loading" "
 "$bin/bare_qml_window" >/dev/null 2>&1 &
 bare=$!
 pids+=($bare)
-sleep "$settle"
+bare_shown
 bare_wait=$(share "$bare")
 stop "$bare"
 HALVIK_UPDATER_SERVER="$demo" "$bin/halvik-updater" \
