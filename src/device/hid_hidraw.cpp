@@ -22,6 +22,7 @@
 
 #include "device_clock.h"
 #include "hid_hidraw_io.h"
+#include "hid_hidraw_lock.h"
 #include "hid_report_descriptor.h"
 
 namespace {
@@ -299,6 +300,10 @@ int32_t hidraw_open(void* ctx, const char* identity, hid_platform_handle** out) 
     int fd = -1;
     if (const int result = open_node(path, &fd); result != 0) {
         return result;
+    }
+    if (const int locked = hid_hidraw_lock(fd); locked != 0) {
+        ::close(fd);
+        return locked;
     }
     *out = hid_hidraw_adopt_fd(fd);
     if (*out == nullptr) {

@@ -3,6 +3,7 @@
 // (hid_transport.h) is its only caller.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,9 @@ struct hid_device_properties {
 
 struct hid_platform_handle;
 
+// The result of an open refused because another process is using the device.
+inline constexpr int32_t HID_PLATFORM_BUSY = EBUSY;
+
 // Input delivery for one open device. All four run on that device's own serial thread,
 // never inside a call of the transport, and never at the same time as each other.
 struct hid_input_handlers {
@@ -56,6 +60,7 @@ struct hid_platform_backend {
     // `visit` returns false.
     void (*enumerate)(void* ctx, bool (*visit)(void* arg, const hid_device_properties* props),
                       void* arg);
+    // HID_PLATFORM_BUSY when another process is using the device.
     int32_t (*open)(void* ctx, const char* identity, hid_platform_handle** out);
     // Starts input delivery on the device's own thread. Reports longer than
     // `report_buffer_size` are cut to it. At most once per handle.

@@ -44,6 +44,9 @@ struct ring_slot {
 
 std::atomic<int> g_live_devices{0};
 
+// Opens on this thread that found the headset held by another process.
+thread_local uint64_t t_busy_refusals = 0;
+
 }  // namespace
 
 struct hid_device {
@@ -269,6 +272,12 @@ hid_device* hid_open(uint16_t product_id) {
     const hid_platform_backend* backend = hid_platform_current();
     hid_platform_handle* handle = nullptr;
     const int32_t opened = backend->open(backend->ctx, props.identity, &handle);
+    if (opened == HID_PLATFORM_BUSY) {
+        ++t_busy_refusals;
+        hid_log("[HID] Open PID 0x%04X refused: another updater is using the headset\n",
+                product_id);
+        return nullptr;
+    }
     if (opened != 0 || handle == nullptr) {
         hid_log("[HID] Open PID 0x%04X failed: 0x%08X\n", product_id,
                 static_cast<unsigned>(opened));
@@ -401,6 +410,10 @@ int64_t hid_last_reply_length(hid_device* device) {
     if (device == nullptr) return 0;
     std::lock_guard guard(device->lock);
     return device->last_reply_length;
+}
+
+uint64_t hid_busy_refusals() {
+    return t_busy_refusals;
 }
 
 int hid_live_device_count() {

@@ -51,6 +51,9 @@ size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t 
 // Opens the headset with this product ID and sets up input delivery; nullptr when it is not
 // found or cannot be opened.
 hid_device* hid_open(uint16_t product_id);
+// How many hid_open calls of this thread found the headset in use by another process. A
+// device call that failed while this grew was refused for that reason.
+uint64_t hid_busy_refusals();
 // Closes and frees. False for nullptr or when the platform refused the close; the context
 // is freed in every case, later when input delivery confirms its end late.
 bool hid_close(hid_device* device);

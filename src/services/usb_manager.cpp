@@ -1,13 +1,39 @@
 #include "usb_manager.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <utility>
 
 #include "cancellation.h"
 #include "device_bridge.h"
 #include "device_commands.h"
 #include "device_io_coordinator.h"
+#include "firmware_update_workflow_error.h"
+#include "hid_transport.h"
 #include "main_thread.h"
+
+namespace {
+
+std::atomic<uint64_t> g_appliedInstallations{0};
+
+// Runs a device call on the worker. When it failed because another updater has the headset
+// open, that is the situation of a second device job in this process, and fails the same way.
+template <typename F>
+auto exclusiveCall(F call) -> decltype(call()) {
+    const uint64_t refusedBefore = hid_busy_refusals();
+    try {
+        return call();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        if (hid_busy_refusals() != refusedBefore) {
+            throw FirmwareUpdateWorkflowError::operationInProgress();
+        }
+        throw;
+    }
+}
+
+}  // namespace
 
 // Each job owns copies of its arguments: it runs on a worker thread, and the coordinator
 // keeps it until the device call has ended, also for a caller that was cancelled meanwhile.
@@ -21,7 +47,7 @@ QCoro::Task<DetectedDevice> UsbManager::readConnectedDevice(std::stop_token stop
     throwIfCancelled(stop);
     auto job = [](std::stop_token token) {
         throwIfCancelled(token);
-        return DeviceBridge::detectConnectedDevice();
+        return exclusiveCall(DeviceBridge::detectConnectedDevice);
     };
     co_return co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
 }
@@ -32,7 +58,7 @@ QCoro::Task<QString> UsbManager::readInstalledVersion(uint16_t productId,
     throwIfCancelled(stop);
     auto job = [productId](std::stop_token token) {
         throwIfCancelled(token);
-        return DeviceBridge::readFirmwareVersion(productId);
+        return exclusiveCall([productId] { return DeviceBridge::readFirmwareVersion(productId); });
     };
     co_return co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
 }
@@ -42,10 +68,12 @@ QCoro::Task<uint16_t> UsbManager::readLanguage(uint16_t productId, std::stop_tok
     throwIfCancelled(stop);
     auto job = [productId](std::stop_token token) -> uint16_t {
         throwIfCancelled(token);
-        uint16_t language = 0;
-        const int32_t status = device_get_language(productId, &language);
-        if (status != DEVICE_OK) throw DeviceBridge::recognitionError(status, productId);
-        return language;
+        return exclusiveCall([productId] {
+            uint16_t language = 0;
+            const int32_t status = device_get_language(productId, &language);
+            if (status != DEVICE_OK) throw DeviceBridge::recognitionError(status, productId);
+            return language;
+        });
     };
     co_return co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
 }
@@ -56,8 +84,10 @@ QCoro::Task<> UsbManager::setLanguage(uint16_t productId, uint16_t languageId,
     throwIfCancelled(stop);
     auto job = [productId, languageId](std::stop_token token) {
         throwIfCancelled(token);
-        const int32_t status = device_set_language(productId, languageId);
-        if (status != DEVICE_OK) throw DeviceBridge::recognitionError(status, productId);
+        exclusiveCall([productId, languageId] {
+            const int32_t status = device_set_language(productId, languageId);
+            if (status != DEVICE_OK) throw DeviceBridge::recognitionError(status, productId);
+        });
     };
     co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
 }
@@ -69,7 +99,12 @@ QCoro::Task<> UsbManager::updateFirmware(uint16_t productId, FirmwarePayload pay
     auto job = [productId, payload = std::move(payload),
                 handler = std::move(handler)](std::stop_token token) {
         throwIfCancelled(token);
-        DeviceBridge::installFirmware(productId, payload, handler);
+        exclusiveCall([&] { DeviceBridge::installFirmware(productId, payload, handler); });
+        g_appliedInstallations.fetch_add(1);
     };
     co_await DeviceIOCoordinator::shared().run(std::move(job), stop);
+}
+
+uint64_t UsbManager::appliedInstallations() {
+    return g_appliedInstallations.load();
 }

@@ -1,7 +1,9 @@
 // The application's entry to a connected headset. Each operation is one device call, run as
 // a device job of the shared DeviceIOCoordinator after a cancellation check, so it never
 // blocks the main thread and never overlaps another device call. Errors pass through
-// unchanged: CancellationError, operationInProgress, and the bridge's errors.
+// unchanged: CancellationError, operationInProgress, and the bridge's errors. A call that
+// finds the headset in use by another process (another updater) fails with
+// operationInProgress too.
 //
 // Stateless: any number of instances share the one coordinator. Start operations on the
 // main thread.
@@ -28,4 +30,9 @@ class UsbManager {
     // payload and the handler until it ends.
     QCoro::Task<> updateFirmware(uint16_t productId, FirmwarePayload payload,
                                  ButtonPromptHandler handler, std::stop_token stop) const;
+
+    // How many installations the headsets reported as applied in this process. An
+    // installation that ends after its caller was cancelled still counts, although the caller
+    // only sees the cancellation: this tells a stopped run whether the image is on the headset.
+    static uint64_t appliedInstallations();
 };
