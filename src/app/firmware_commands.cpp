@@ -10,6 +10,7 @@
 #include "firmware_update_run.h"
 #include "firmware_update_workflow_error.h"
 #include "firmware_version_utils.h"
+#include "network_error.h"
 #include "updater_error.h"
 
 namespace {
@@ -79,18 +80,23 @@ QCoro::Task<int> FirmwareCommands::check(bool json) {
         std::fputs(checkResultJson(result).constData(), stdout);
         co_return kExitOk;
     } catch (const UpdaterError& error) {
-        std::fputs(errorJson(error.typeName(), error.caseName(), error.description()).constData(),
-                   stdout);
+        const auto* network = dynamic_cast<const NetworkError*>(&error);
+        if (network == nullptr || !network->isCancelled()) {
+            std::fputs(
+                errorJson(error.typeName(), error.caseName(), error.description()).constData(),
+                stdout);
+            co_return kExitFailed;
+        }
     } catch (const CancellationError&) {
-        std::fputs(
-            errorJson("CancellationError", "cancelled", QStringLiteral("Cancelled")).constData(),
-            stdout);
-        co_return kExitInterrupted;
     }
-    co_return kExitFailed;
+    // Stopped, while the headset or the server was awaited.
+    std::fputs(errorJson("CancellationError", "cancelled", QStringLiteral("Cancelled")).constData(),
+               stdout);
+    co_return progress_.exitCode();
 }
 
 QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
+    progress_.setStage(CliUpdateStage::preparing);
     std::printf("Checking the headset and the firmware server...\n");
     std::fflush(stdout);
     const FirmwareCheckResult result = co_await manager_.checkForUpdate(stop_);
@@ -119,11 +125,13 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
 
     const FirmwareUpdateInfo info = effectiveFirmwareInfo(result.firmwareInfo, selected);
     FirmwareUpdateRunHooks hooks;
-    hooks.downloadStarted = [&info] {
+    hooks.downloadStarted = [this, &info] {
+        progress_.setStage(CliUpdateStage::downloading);
         std::printf("Downloading %s...\n", info.fileName.toUtf8().constData());
         std::fflush(stdout);
     };
-    hooks.beforeInstall = [](std::stop_token) -> QCoro::Task<> {
+    hooks.beforeInstall = [this](std::stop_token) -> QCoro::Task<> {
+        progress_.setStage(CliUpdateStage::installing);
         std::printf("Installing...\n");
         std::fflush(stdout);
         co_return;
@@ -132,6 +140,7 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
         if (active) std::printf("\nPress the button on the headset to continue.\n");
     };
     FirmwareUpdateRun run(manager_, result.device, info, prompt, std::move(hooks));
+    run.keepAwakeWith(&keepAwake_);
     const FirmwareUpdateInfo installed = co_await run.run(stop_);
     endProgressLine();
     printLine("Firmware verified:", FirmwareVersionUtils::normalizedVersion(installed.version));

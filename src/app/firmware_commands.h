@@ -7,12 +7,17 @@
 #include <optional>
 #include <stop_token>
 
+#include "cli_stop.h"
 #include "firmware_update_manager.h"
+#include "sleep_inhibitor.h"
 
 class FirmwareCommands {
   public:
-    FirmwareCommands(const FirmwareUpdateManager& manager, std::stop_token stop)
-        : manager_(manager), stop_(std::move(stop)) {}
+    // `stop` is told how far an update has come; `keepAwake` keeps the computer from sleeping
+    // during one.
+    FirmwareCommands(const FirmwareUpdateManager& manager, CliStop& stop,
+                     const SleepInhibitor& keepAwake)
+        : manager_(manager), stop_(stop.token()), progress_(stop), keepAwake_(keepAwake) {}
 
     // Prints the headset, installed and offered versions, whether an update is available and
     // the language choices; with `json`, one JSON object instead (also for a failure).
@@ -24,4 +29,6 @@ class FirmwareCommands {
   private:
     const FirmwareUpdateManager& manager_;
     std::stop_token stop_;
+    CliStop& progress_;
+    const SleepInhibitor& keepAwake_;
 };

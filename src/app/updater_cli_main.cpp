@@ -25,7 +25,7 @@
 #include "cancellation.h"
 #include "cli_arguments.h"
 #include "cli_exit_codes.h"
-#include "cli_interrupt.h"
+#include "cli_stop.h"
 #include "demo_server.h"
 #include "device_commands.h"
 #include "device_console.h"
@@ -33,6 +33,7 @@
 #include "firmware_commands.h"
 #include "firmware_server.h"
 #include "firmware_update_manager.h"
+#include "firmware_update_run.h"
 #include "firmware_update_service.h"
 #include "firmware_version_utils.h"
 #include "hid_transport.h"
@@ -40,9 +41,12 @@
 #include "image_container.h"
 #include "logging_categories.h"
 #include "loopback_http_server.h"
+#include "network_error.h"
 #include "self_update_command.h"
 #include "service_clock.h"
 #include "simulated_headset.h"
+#include "sleep_inhibitor.h"
+#include "stop_signals.h"
 #include "updater_error.h"
 #include "usb_manager.h"
 #include "virtual_headset_options.h"
@@ -122,8 +126,11 @@ std::optional<uint16_t> parse_uint16(const QString& text) {
 // The device commands, run on the main thread's event loop.
 class DeviceCommands {
   public:
-    DeviceCommands(ServiceClock& clock, std::stop_token stop)
-        : installer_(UsbManager{}, clock), stop_(std::move(stop)) {}
+    DeviceCommands(ServiceClock& clock, CliStop& stop, const SleepInhibitor& keepAwake)
+        : installer_(UsbManager{}, clock),
+          stop_(stop.token()),
+          progress_(stop),
+          keepAwake_(keepAwake) {}
 
     QCoro::Task<int> info() {
         const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
@@ -138,10 +145,13 @@ class DeviceCommands {
     }
 
     QCoro::Task<int> flash(const QString& path, std::optional<QString> expected) {
+        progress_.setStage(CliUpdateStage::preparing);
         const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
         FirmwarePayload image =
             FirmwarePayload::file(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         const ButtonPromptHandler noPrompt;  // none of the registered products prompts
+        progress_.setStage(CliUpdateStage::installing);
+        const SleepInhibitor::Hold awake = keepAwake_.hold(FirmwareUpdateRun::keepAwakeReason());
         co_await installer_.install(device.productId, std::move(image), noPrompt, stop_);
         end_progress_line();
         if (!expected) {
@@ -168,17 +178,22 @@ class DeviceCommands {
     UsbManager usb_;
     FirmwareUpdateService installer_;
     std::stop_token stop_;
+    CliStop& progress_;
+    const SleepInhibitor& keepAwake_;
 };
 
-// Runs a command to its end and turns its errors into the tool's last line.
-QCoro::Task<int> run_command(QCoro::Task<int> command) {
+// Runs a command to its end and turns its errors into the tool's last lines.
+QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
     try {
         co_return co_await command;
+    } catch (const NetworkError& error) {
+        // A stop request aborts the transfer it finds under way.
+        if (error.isCancelled()) co_return stop.report();
+        print_error("Error: %s\n", error.what());
     } catch (const UpdaterError& error) {
         print_error("Error: %s\n", error.what());
     } catch (const CancellationError&) {
-        print_error("%s\n", "Cancelled.");
-        co_return kExitInterrupted;
+        co_return stop.report();
     }
     co_return kExitFailed;
 }
@@ -187,25 +202,25 @@ QCoro::Task<int> run_command(QCoro::Task<int> command) {
 std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCommands& device,
                                              FirmwareCommands& firmware,
                                              const AppUpdateService& selfUpdate,
-                                             std::stop_token stop) {
+                                             const CliStop& stop) {
     const QString& command = inv.command;
     if (command == QLatin1String("devices")) return run_devices();
     if (command == QLatin1String("image")) return run_image(inv.arguments[0]);
-    if (command == QLatin1String("info")) return run_command(device.info());
+    if (command == QLatin1String("info")) return run_command(device.info(), stop);
     if (command == QLatin1String("check")) {
         if (inv.json) return firmware.check(true);
-        return run_command(firmware.check(false));
+        return run_command(firmware.check(false), stop);
     }
     if (command == QLatin1String("self-update")) {
-        return run_command(checkForUpdaterUpdate(selfUpdate, std::move(stop)));
+        return run_command(checkForUpdaterUpdate(selfUpdate, stop.token()), stop);
     }
-    if (command == QLatin1String("update")) return run_command(firmware.update(inv.language));
+    if (command == QLatin1String("update")) return run_command(firmware.update(inv.language), stop);
     if (command == QLatin1String("flash")) {
-        return run_command(device.flash(inv.arguments[0], inv.expectVersion));
+        return run_command(device.flash(inv.arguments[0], inv.expectVersion), stop);
     }
     const auto language = parse_uint16(inv.arguments[0]);
     if (!language) return usage_error(QStringLiteral("bad language ID '%1'").arg(inv.arguments[0]));
-    return run_command(device.setLanguage(*language));
+    return run_command(device.setLanguage(*language), stop);
 }
 
 }  // namespace
@@ -235,34 +250,30 @@ int main(int argc, char** argv) {
         simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
     }
 
-    std::stop_source stop;
+    CliStop stop;
     const bool serving = inv.command == QLatin1String("serve-demo");
-    const CliInterrupt interrupt([&stop, serving] {
-        if (!stop.stop_requested() && !serving) {
-            std::fprintf(stderr, "\nInterrupted: letting the running device call finish...\n");
-        }
-        stop.request_stop();
-    });
+    const StopSignals signals([&stop](int signal) { stop.request(signal); });
     ServiceClock* virtualTime = simulated ? simulated->serviceClock() : nullptr;
     ServiceClock& clockToUse = virtualTime ? *virtualTime : systemServiceClock();
-    DeviceCommands device(clockToUse, stop.get_token());
+    const SleepInhibitor keepAwake;
+    DeviceCommands device(clockToUse, stop, keepAwake);
     const auto http = std::make_shared<HttpClient>();
     const QUrl server = firmwareServerBaseURL();
     qCDebug(lcCli).noquote() << "firmware server:" << server.toString();
     const FirmwareUpdateManager manager =
         FirmwareUpdateManager::makeDefault(server, http, clockToUse);
-    FirmwareCommands firmware(manager, stop.get_token());
+    FirmwareCommands firmware(manager, stop, keepAwake);
     const AppUpdateService selfUpdate(server, http);
 
     if (serving) {
         LoopbackHttpServer demo;
         if (!startDemoServer(demo, inv.port.value_or(0))) return kExitFailed;
-        const std::stop_callback quit(stop.get_token(), [] { QCoreApplication::quit(); });
+        const std::stop_callback quit(stop.token(), [] { QCoreApplication::quit(); });
         app.exec();
         return kExitOk;
     }
 
-    auto work = dispatch(inv, device, firmware, selfUpdate, stop.get_token());
+    auto work = dispatch(inv, device, firmware, selfUpdate, stop);
     if (const int* code = std::get_if<int>(&work)) return *code;
 
     int exitCode = kExitFailed;

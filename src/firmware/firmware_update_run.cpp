@@ -32,8 +32,16 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::run(std::stop_token stop) {
     co_return co_await runSteps(session, stop);
 }
 
+QString FirmwareUpdateRun::keepAwakeReason() {
+    return QStringLiteral(
+        "A firmware update of the headset is under way; cutting it short could leave the headset "
+        "unusable.");
+}
+
 QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::stop_token stop) {
     throwIfCancelled(stop);
+    const SleepInhibitor::Hold awake =
+        inhibitor_ ? inhibitor_->hold(keepAwakeReason()) : SleepInhibitor::Hold();
     if (hooks_.downloadStarted) hooks_.downloadStarted();
 
     FirmwareUpdateInfo info;

@@ -19,6 +19,7 @@
 #include "firmware_operation_coordinator.h"
 #include "firmware_update_info.h"
 #include "firmware_update_manager.h"
+#include "sleep_inhibitor.h"
 
 enum class FirmwareUpdateStage {
     manifestFetch = 0,  // fetching the manifest for a run started without a check result
@@ -56,6 +57,14 @@ class FirmwareUpdateRun {
     // the run, whatever its outcome; the outcome never waits for it.
     QCoro::Task<FirmwareUpdateInfo> run(std::stop_token stop);
 
+    // Holds an inhibitor lock of `inhibitor` (which must outlive the run) from the start of
+    // the download to the end of the run, whatever its outcome, so that the computer neither
+    // sleeps nor shuts down meanwhile.
+    void keepAwakeWith(const SleepInhibitor* inhibitor) { inhibitor_ = inhibitor; }
+
+    // What the inhibitor lock tells the desktop.
+    static QString keepAwakeReason();
+
     FirmwareUpdateStage stage() const { return stage_; }
     // After the download: what was downloaded for the installation.
     const std::optional<DownloadedFirmware>& downloaded() const { return downloaded_; }
@@ -69,6 +78,7 @@ class FirmwareUpdateRun {
     ButtonPromptHandler handler_;
     FirmwareUpdateRunHooks hooks_;
     FirmwareOperationCoordinator& sessions_;
+    const SleepInhibitor* inhibitor_ = nullptr;
     FirmwareUpdateStage stage_ = FirmwareUpdateStage::download;
     std::optional<DownloadedFirmware> downloaded_;
 };

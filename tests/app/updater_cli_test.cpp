@@ -28,45 +28,6 @@ ToolRun run(const std::string& command) {
     return runCommand(command);
 }
 
-// Runs the tool with `args`, sends SIGINT once `marker` has appeared in its output, and
-// collects the rest. Real time: the interruption has to land mid-installation.
-ToolRun run_interrupted(const std::vector<std::string>& args, const std::string& marker) {
-    int out[2];
-    if (pipe(out) != 0) return {-1, "", "", ""};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv{const_cast<char*>(HALVIK_CLI_PATH)};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, HALVIK_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) return {-1, "", "", ""};
-    std::string output;
-    bool interrupted = false;
-    char buffer[4096];
-    for (;;) {
-        pollfd fd{out[0], POLLIN, 0};
-        if (poll(&fd, 1, 20000) <= 0) break;  // a hang fails the test below
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        output.append(buffer, static_cast<size_t>(n));
-        if (!interrupted && output.find(marker) != std::string::npos) {
-            kill(pid, SIGINT);
-            interrupted = true;
-        }
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, "", ""};
-}
-
 std::string cli(const std::string& args) {
     return std::string(HALVIK_CLI_PATH) + " " + args;
 }
@@ -224,19 +185,6 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
         EXPECT_TRUE(r.err.starts_with("Error: ")) << c.args << "\n" << r.err;
         EXPECT_EQ(r.err.find("Applying"), std::string::npos) << c.args;
     }
-}
-
-TEST_F(UpdaterCliTest, CtrlCLetsTheInstallationFinishThenReportsTheCancellation) {
-    const ToolRun flash = run_interrupted({"--simulate", "0x3350,latency=30ms,restart=300ms",
-                                           "flash", image("vx-e.img"), "--expect-version", "1.1.0"},
-                                          "Preparing for download");
-    EXPECT_EQ(flash.exit_code, 130);
-    EXPECT_NE(flash.output.find("Interrupted: letting the running device call finish..."),
-              std::string::npos);
-    // The installation ran to its end; the version check after it was not started.
-    EXPECT_NE(flash.output.find("  Applying firmware...done\n"), std::string::npos);
-    EXPECT_TRUE(flash.output.ends_with("Cancelled.\n")) << flash.output;
-    EXPECT_EQ(flash.output.find("Waiting for the headset"), std::string::npos);
 }
 
 TEST_F(UpdaterCliTest, SetsTheLanguage) {

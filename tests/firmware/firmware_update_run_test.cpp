@@ -11,6 +11,7 @@
 
 #include "async_test_support.h"
 #include "cancellation.h"
+#include "fake_logind.h"
 #include "firmware_test_server.h"
 #include "firmware_update_workflow_error.h"
 #include "http_client.h"
@@ -200,3 +201,55 @@ TEST_F(FirmwareUpdateRunTest, ASupersededSessionStopsTheRunLikeACancellation) {
 }
 
 }  // namespace
+
+// The computer is kept from sleeping and shutting down from the download to the run's end,
+// and let go on every way out.
+TEST_F(FirmwareUpdateRunTest, KeepsTheComputerAwakeForTheRunOnEveryWayOut) {
+    const FakeLogind logind;
+    ASSERT_TRUE(logind.running());
+    const SleepInhibitor inhibitor(logind.clientConnection());
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void(QCoro::Task<FirmwareUpdateInfo>)> runIt;
+    };
+    const Case cases[] = {
+        {"success", [] {},
+         [](QCoro::Task<FirmwareUpdateInfo> run) { async_test::run(std::move(run)); }},
+        {"failure", [this] { server_.serve("en.img", "", 404); },
+         [](QCoro::Task<FirmwareUpdateInfo> run) {
+             EXPECT_TRUE(async_test::failure<Workflow>(std::move(run)));
+         }},
+        {"cancellation", [this] { server_.hold("en.img"); },
+         [this](QCoro::Task<FirmwareUpdateInfo> run) {
+             async_test::Pending<FirmwareUpdateInfo> pending(std::move(run));
+             async_test::spinUntil([&] { return !server_.targets().isEmpty(); });
+             stop_.request_stop();
+             EXPECT_THROW(pending.get(), CancellationError);
+         }},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop_ = std::stop_source();
+        c.prepare();
+        int heldWhileInstalled = -1;
+        FirmwareUpdateRunHooks hooks;
+        hooks.afterInstall = [&](FirmwareUpdateInfo, std::stop_token) -> QCoro::Task<> {
+            heldWhileInstalled = logind.locksHeld();
+            co_return;
+        };
+        FirmwareUpdateRun run(manager_, device_, checkedInfo(), {}, std::move(hooks));
+        run.keepAwakeWith(&inhibitor);
+        c.runIt(run.run(stop_.get_token()));
+        if (std::string(c.name) == "success") {
+            EXPECT_EQ(heldWhileInstalled, 1);
+        }
+        async_test::spinUntil([&] { return logind.calls().size() == calls + 1; });
+        async_test::spinUntil([&] { return logind.locksHeld() == 0; });
+        EXPECT_EQ(logind.calls().back()[3], "block");
+        ++calls;
+        async_test::spinUntil(
+            [] { return !FirmwareOperationCoordinator::shared().currentSession(); });
+    }
+}
