@@ -39,8 +39,10 @@
 #include "resource_fonts.h"
 #include "root_container_view.h"
 #include "simulated_headset.h"
+#include "stop_signals.h"
 #include "updater_window.h"
 #include "virtual_headset_options.h"
+#include "window_stop.h"
 #include "worker_job.h"
 
 namespace {
@@ -243,6 +245,15 @@ int main(int argc, char** argv) {
             return kExitFailed;
         }
         QQuickWindow* window = std::get<QQuickWindow*>(loaded);
+
+        // A logout, a shutdown or a closed terminal asks the window to stop; it never cuts an
+        // installation short.
+        WindowStop stop(
+            controller, [](int code) { QCoreApplication::exit(code); },
+            [](const QString& line) {
+                std::fprintf(stderr, "%s: %s\n", kProgram, line.toUtf8().constData());
+            });
+        const StopSignals signals([&stop](int signal) { stop.request(StopSignals::name(signal)); });
 
         if (qEnvironmentVariable(kExitAfterFirstFrame) == QStringLiteral("1")) {
             // frameSwapped may come from a render thread: measure there, leave from the main

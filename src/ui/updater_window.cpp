@@ -8,6 +8,7 @@
 
 #include "root_container_view.h"
 #include "symbol_image_provider.h"
+#include "window_close_guard.h"
 
 std::variant<QQuickWindow*, QString> loadUpdaterWindow(QQmlApplicationEngine& engine,
                                                        RootContainerView& controller) {
@@ -32,5 +33,6 @@ std::variant<QQuickWindow*, QString> loadUpdaterWindow(QQmlApplicationEngine& en
             errors << QStringLiteral("%1 did not make a window").arg(kUpdaterWindowUrl);
         return errors.join(QLatin1Char('\n'));
     }
+    new WindowCloseGuard(*window, [&controller] { return controller.closeAllowed(); });
     return window;
 }

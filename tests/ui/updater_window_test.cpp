@@ -294,6 +294,26 @@ TEST_F(UpdaterWindowTest, ChromeFollowsTheScreenTraits) {
     EXPECT_EQ(terminated_, 1);
 }
 
+// A close request of the window manager (Alt+F4, WM_DELETE_WINDOW) goes where the close
+// button goes: refused while the headset is looked for, obeyed at home.
+TEST_F(UpdaterWindowTest, TheWindowManagersCloseRequestIsRefusedWhereTheCloseButtonIs) {
+    clock_.setHold([] { return true; });
+    open();
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::recognitionInfoView));
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::loadingView));
+    EXPECT_FALSE(window_->close());
+    spin(20);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(screen(), AppScreen::loadingView);
+
+    controller().returnHome();
+    ASSERT_TRUE(reaches(AppScreen::viewController));
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(window_->isVisible());
+}
+
 // The loading screen runs its check once per identity: a new identity brings a new view,
 // which asks for the check again.
 TEST_F(UpdaterWindowTest, ANewLoadingIdentityMakesANewLoadingView) {
