@@ -39,6 +39,7 @@
 #include "resource_fonts.h"
 #include "root_container_view.h"
 #include "simulated_headset.h"
+#include "sleep_inhibitor.h"
 #include "stop_signals.h"
 #include "updater_window.h"
 #include "virtual_headset_options.h"
@@ -161,6 +162,7 @@ RootContainerEnvironment applicationEnvironment() {
     environment.version = AppUpdateService::builtInVersion();
     // The self-update check's failures: diagnostics, not results.
     environment.writeLine = [](const QString& line) { qCWarning(lcAppUpdate).noquote() << line; };
+    environment.sleepInhibitor = std::make_shared<const SleepInhibitor>();
     // Everything else as the application does it.
     return std::move(environment).withDefaults();
 }

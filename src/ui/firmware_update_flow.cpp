@@ -66,9 +66,11 @@ void FirmwareUpdateFlow::abandon() {
 }
 
 QCoro::Task<> FirmwareUpdateFlow::run(QUuid attemptID, DetectedDevice device, ViewTaskGuard guard) {
-    // The run refers to the manager; this frame keeps it alive for as long as the run.
+    // The run refers to the manager and the inhibitor; this frame keeps them alive for as long
+    // as the run.
     const std::shared_ptr<const FirmwareUpdateManager> manager =
         root_.environment().firmwareUpdateManager;
+    const std::shared_ptr<const SleepInhibitor> keepAwake = root_.environment().sleepInhibitor;
 
     // The hooks' writes are not guarded by the attempt ID: the run checks its stop token
     // before each of them, and a superseded run has been stopped.
@@ -95,6 +97,7 @@ QCoro::Task<> FirmwareUpdateFlow::run(QUuid attemptID, DetectedDevice device, Vi
     FirmwareUpdateRun updateRun(*manager, device, root_.effectiveFirmwareInfo(),
                                 buttonPromptHandler(attemptID, device), std::move(hooks),
                                 *root_.environment().sessions);
+    updateRun.keepAwakeWith(keepAwake.get());
     std::exception_ptr failure;
     try {
         co_await updateRun.run(guard.stop());

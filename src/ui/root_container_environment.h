@@ -12,12 +12,16 @@
 #include "firmware_operation_coordinator.h"
 #include "firmware_update_manager.h"
 #include "service_clock.h"
+#include "sleep_inhibitor.h"
 
 struct RootContainerEnvironment {
     std::shared_ptr<const FirmwareUpdateManager> firmwareUpdateManager;
     std::shared_ptr<const AppUpdateService> appUpdateService;
     ServiceClock* clock = &systemServiceClock();
     FirmwareOperationCoordinator* sessions = &FirmwareOperationCoordinator::shared();
+    // Keeps the computer from sleeping and shutting down during an update run; none keeps
+    // nothing awake (the tests' default).
+    std::shared_ptr<const SleepInhibitor> sleepInhibitor;
     // The application's own version ("0.0.0" when the build declares none).
     QString version;
     // A uniformly random whole number from 0 to `maxInclusive`.
