@@ -52,6 +52,9 @@ constexpr uint8_t kPatternStart = 0x10;
 constexpr uint8_t kNoiseReportId = 0x05;
 constexpr uint8_t kStaleCommand = 0x7F;
 constexpr int32_t kMaxInputReportSize = 1024;
+// Generic desktop page, keyboard usage; a boot keyboard's input report is 8 bytes.
+constexpr hid_usage_pair kKeyboardUsage = {0x01, 0x06};
+constexpr int32_t kKeyboardInputReportSize = 8;
 
 enum class After { nothing, restart, leave };
 
@@ -348,11 +351,15 @@ hid_device_properties properties_of(const VirtualHeadsetConfig& config) {
     hid_device_properties props{};
     props.vendor_id = config.vendorId != 0 ? config.vendorId : hid_vendor_id();
     props.product_id = config.productId;
-    props.primary_usage_page = HID_USAGE_PAGE_VENDOR;
-    props.primary_usage = HID_USAGE_VENDOR;
-    props.usage_pairs[0] = {HID_USAGE_PAGE_VENDOR, HID_USAGE_VENDOR};
+    const hid_usage_pair usage =
+        config.keyboard ? kKeyboardUsage : hid_usage_pair{config.usagePage, config.usage};
+    props.primary_usage_page = usage.usage_page;
+    props.primary_usage = usage.usage;
+    props.usage_pairs[0] = usage;
     props.usage_pair_count = 1;
-    props.max_input_report_size = config.noInputReportSize ? 0 : kMaxInputReportSize;
+    props.max_input_report_size = config.noInputReportSize ? 0
+                                  : config.keyboard        ? kKeyboardInputReportSize
+                                                           : kMaxInputReportSize;
     return props;
 }
 
@@ -376,6 +383,12 @@ VirtualHeadset::~VirtualHeadset() {
 
 const VirtualHeadsetConfig& VirtualHeadset::config() const {
     return state_->config;
+}
+
+std::string VirtualHeadset::identity() const {
+    char identity[HID_IDENTITY_SIZE];
+    hid_sim_identity(state_->id, identity, sizeof(identity));
+    return identity;
 }
 
 void VirtualHeadset::unplug() {

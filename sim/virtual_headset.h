@@ -29,6 +29,12 @@ struct VirtualHeadsetConfig {
     // Attribute 0x36: {0x00, 0x36}, {0x00, language}, {0x12, 0x34}, {0x56, 0x78}.
     uint8_t language = 1;
     uint32_t restartMs = 3000;  // time off the bus after apply or mode change
+    // The top-level collection's usage (the headsets': vendor page 0xFF00, usage 1), and a
+    // boot keyboard's identity and report descriptor in place of the headset's: decoys that
+    // enumeration must pass over.
+    uint16_t usagePage = 0xFF00;
+    uint16_t usage = 1;
+    bool keyboard = false;
 
     // Fault knobs.
     std::optional<uint8_t> rejectCommand{};   // answer this command with status 2
@@ -59,6 +65,8 @@ class VirtualHeadset {
     VirtualHeadset& operator=(const VirtualHeadset&) = delete;
 
     const VirtualHeadsetConfig& config() const;
+    // What the simulated backend enumerates it as and opens it by.
+    std::string identity() const;
 
     void unplug();  // leaves the bus; open handles see a removal
     void plug();    // back on the bus, also after a restart it would not return from

@@ -115,6 +115,34 @@ bool set_duration(uint32_t& field, std::string_view value) {
 }
 
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kMax16 = std::numeric_limits<uint16_t>::max();
+constexpr char kUsageSeparator = ':';
+
+// A 16-bit ID other than 0 (0 stands for the default).
+bool set_optional_id(uint16_t& field, std::string_view value) {
+    const auto n = parse_number(value, kMax16);
+    if (!n || *n == 0) {
+        return false;
+    }
+    field = static_cast<uint16_t>(*n);
+    return true;
+}
+
+// "PAGE:USAGE", each 16 bits.
+bool parse_usage(std::string_view value, uint16_t& page, uint16_t& usage) {
+    const size_t colon = value.find(kUsageSeparator);
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const auto p = parse_number(value.substr(0, colon), kMax16);
+    const auto u = parse_number(value.substr(colon + 1), kMax16);
+    if (!p || !u) {
+        return false;
+    }
+    page = static_cast<uint16_t>(*p);
+    usage = static_cast<uint16_t>(*u);
+    return true;
+}
 
 const Knob kKnobs[] = {
     {"version", "V",
@@ -144,6 +172,17 @@ const Knob kKnobs[] = {
     {"address", "HEX12",
      [](Config& c, std::string_view v) { return parse_address(v, c.btAddress); },
      "Bluetooth address, 12 hex digits"},
+    {"vendor", "ID", [](Config& c, std::string_view v) { return set_optional_id(c.vendorId, v); },
+     "USB vendor ID (default: the headsets')"},
+    {"usage", "PAGE:USAGE",
+     [](Config& c, std::string_view v) { return parse_usage(v, c.usagePage, c.usage); },
+     "usage page and usage of the top-level collection (default: 0xFF00:1)"},
+    {"keyboard", nullptr,
+     [](Config& c, std::string_view) {
+         c.keyboard = true;
+         return true;
+     },
+     "present a boot keyboard's usage and report descriptor instead of the headset's"},
     {"restart", "TIME", [](Config& c, std::string_view v) { return set_duration(c.restartMs, v); },
      "time off the bus after apply or mode change (e.g. 3s, 800ms)"},
     {"never-return", nullptr,

@@ -372,10 +372,15 @@ int hid_sim_register(const hid_sim_model* model, const hid_device_properties* pr
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     SimDevice device{r.next_id++, model, *props};
-    std::snprintf(device.props.identity, sizeof(device.props.identity), "%s%d", kIdentityPrefix,
-                  device.id);
+    hid_sim_identity(device.id, device.props.identity, sizeof(device.props.identity));
     r.devices.push_back(device);
     return device.id;
+}
+
+void hid_sim_identity(int id, char* out, size_t size) {
+    if (out != nullptr && size > 0) {
+        std::snprintf(out, size, "%s%d", kIdentityPrefix, id);
+    }
 }
 
 void hid_sim_unregister(int id) {

@@ -26,6 +26,8 @@ struct hid_sim_model {
 // the registration ID (> 0). The model must outlive its registration.
 int hid_sim_register(const hid_sim_model* model, const hid_device_properties* props);
 void hid_sim_unregister(int id);
+// The identity enumeration reports for registration `id`.
+void hid_sim_identity(int id, char* out, size_t size);
 
 // Queues an input report for delivery after `delay_ms` (device clock) on the port's thread.
 // Reports are delivered in the order they were pushed.

@@ -30,7 +30,8 @@ std::string describe(const VirtualHeadsetConfig& c) {
         << " noInputSize=" << c.noInputReportSize << " noise=" << c.noiseReports
         << " burst=" << c.burstReplies << " shortVersion=" << c.shortVersionReply
         << " nameUnits=" << optional_text(c.nameUnits)
-        << " languageUnits=" << optional_text(c.languageUnits);
+        << " languageUnits=" << optional_text(c.languageUnits) << std::hex
+        << " usage=" << c.usagePage << ':' << c.usage << " keyboard=" << c.keyboard;
     return out.str();
 }
 
@@ -96,6 +97,13 @@ TEST(VirtualHeadsetOptions, ParsesEachKnobIntoItsField) {
              c.nameUnits = 40;
              c.languageUnits = 0;
          }},
+        {"0x3350,vendor=0x046D,usage=0x1:6,keyboard",
+         [](auto& c) {
+             c.vendorId = 0x046D;
+             c.usagePage = 0x0001;
+             c.usage = 6;
+             c.keyboard = true;
+         }},
         // Later items win.
         {"0x3350,name=A,empty-name,busy=1,busy=4",
          [](auto& c) {
@@ -137,6 +145,10 @@ TEST(VirtualHeadsetOptions, RejectsBadDescriptionsNamingTheItem) {
         {"0x3350,silent-block=0", "silent-block=0"},
         {"0x3350,name-units=256", "name-units=256"},
         {"0x3350,never-return=1", "never-return=1"},
+        {"0x3350,vendor=0", "vendor=0"},
+        {"0x3350,vendor=0x10000", "vendor=0x10000"},
+        {"0x3350,usage=0xFF00", "usage=0xFF00"},
+        {"0x3350,usage=0xFF00:0x10000", "usage=0xFF00:0x10000"},
         {"0x3350,language", "language"},
         {"0x3350,address=0011223344", "address=0011223344"},
         {"0x3350,address=00112233445G", "address=00112233445G"},
