@@ -200,11 +200,19 @@ bool device_file_path(const HidrawBackend& b, const char* node, const char* file
     return length > 0 && static_cast<size_t>(length) < size;
 }
 
+bool node_path(const HidrawBackend& b, const char* identity, char* out, size_t size) {
+    const int length = std::snprintf(out, size, "%s/%s", b.dev_root.c_str(), identity);
+    return length > 0 && static_cast<size_t>(length) < size;
+}
+
 void read_properties(const HidrawBackend& b, long number, hid_device_properties* props) {
     *props = hid_device_properties{};
     props->vendor_id = -1;
     props->product_id = -1;
     std::snprintf(props->identity, sizeof(props->identity), "%s%ld", kNodePrefix, number);
+    if (!node_path(b, props->identity, props->node_path, sizeof(props->node_path))) {
+        props->node_path[0] = '\0';
+    }
     char path[PATH_MAX];
     if (device_file_path(b, props->identity, "uevent", path, sizeof(path))) {
         read_uevent(path, props);
@@ -284,7 +292,6 @@ int open_node(const char* path, int* fd) {
 }
 
 int32_t hidraw_open(void* ctx, const char* identity, hid_platform_handle** out) {
-    const auto* b = static_cast<const HidrawBackend*>(ctx);
     if (out == nullptr) {
         return EINVAL;
     }
@@ -293,8 +300,7 @@ int32_t hidraw_open(void* ctx, const char* identity, hid_platform_handle** out) 
         return EINVAL;
     }
     char path[PATH_MAX];
-    const int length = std::snprintf(path, sizeof(path), "%s/%s", b->dev_root.c_str(), identity);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof(path)) {
+    if (!node_path(*static_cast<const HidrawBackend*>(ctx), identity, path, sizeof(path))) {
         return ENAMETOOLONG;
     }
     int fd = -1;

@@ -20,6 +20,8 @@ struct hid_device_properties {
     // Identifies the underlying device: two entries with the same identity are one device.
     // Also what `open` takes.
     char identity[HID_IDENTITY_SIZE];
+    // The device's node as users know it ("/dev/hidraw3"), for messages; "" when it has none.
+    char node_path[HID_IDENTITY_SIZE];
     int32_t vendor_id;   // -1 when unknown
     int32_t product_id;  // -1 when unknown
     // Usage page and usage of the first top-level collection; 0 when unknown.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -264,6 +266,26 @@ uint16_t hid_first_product_id() {
     hid_device_properties props;
     if (!hid_find_device(0, &props)) return 0;
     return static_cast<uint16_t>(props.product_id);
+}
+
+bool hid_find_inaccessible(uint16_t product_id, char* node, size_t size) {
+    if (node == nullptr || size == 0) return false;
+    candidate_search search{product_id, {}};
+    const hid_platform_backend* backend = hid_platform_current();
+    backend->enumerate(backend->ctx, visit_candidate, &search);
+    for (const hid_device_properties& props : search.found) {
+        hid_platform_handle* handle = nullptr;
+        const int32_t opened = backend->open(backend->ctx, props.identity, &handle);
+        if (opened == 0 && handle != nullptr) {
+            backend->close(handle);
+            continue;
+        }
+        if (opened != EACCES && opened != EPERM) continue;
+        std::snprintf(node, size, "%s",
+                      props.node_path[0] != '\0' ? props.node_path : props.identity);
+        return true;
+    }
+    return false;
 }
 
 hid_device* hid_open(uint16_t product_id) {

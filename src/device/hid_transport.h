@@ -54,6 +54,11 @@ hid_device* hid_open(uint16_t product_id);
 // How many hid_open calls of this thread found the headset in use by another process. A
 // device call that failed while this grew was refused for that reason.
 uint64_t hid_busy_refusals();
+// Why hid_open found a headset and could not open it: the first headset matching
+// `product_id` whose node refuses this user (EACCES or EPERM on opening it). Writes the node's
+// path (the identity when the backend has no path) to `node` and returns true; false when
+// every matching headset can be opened or none is present.
+bool hid_find_inaccessible(uint16_t product_id, char* node, size_t size);
 // Closes and frees. False for nullptr or when the platform refused the close; the context
 // is freed in every case, later when input delivery confirms its end late.
 bool hid_close(hid_device* device);

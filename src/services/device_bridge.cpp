@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <variant>
 
 #include "device_commands.h"
 #include "device_status.h"
 #include "firmware_update_workflow_error.h"
+#include "hid_transport.h"
 #include "image_container.h"
 
 namespace {
@@ -39,12 +41,22 @@ int32_t withFirmwareSource(const FirmwarePayload& payload, Fn&& call) {
     return call(source);
 }
 
+// A headset that is present but refuses this user is worth telling apart: it is what every
+// user meets first when the udev rule is missing.
+UpdaterRecognitionError notFoundError(uint16_t productId) {
+    std::array<char, PATH_MAX> node{};
+    if (hid_find_inaccessible(productId, node.data(), node.size())) {
+        return UpdaterRecognitionError::deviceNotFound(QString::fromLocal8Bit(node.data()));
+    }
+    return UpdaterRecognitionError::deviceNotFound();
+}
+
 }  // namespace
 
 UpdaterRecognitionError DeviceBridge::recognitionError(int32_t status, uint16_t productId) {
     switch (status < 0 ? -static_cast<int64_t>(status) : status) {
         case 1:
-            return UpdaterRecognitionError::deviceNotFound();
+            return notFoundError(productId);
         case 2:
         case 21:
             return UpdaterRecognitionError::unsupportedDevice(productId);

@@ -14,7 +14,14 @@ QString describe(const E::Case& value) {
             [](const E::UnsupportedDevice& c) {
                 return QString::asprintf("Unsupported device: 0x%04X", c.productId);
             },
-            [](const E::DeviceNotFound&) { return QStringLiteral("Device not found"); },
+            [](const E::DeviceNotFound& c) {
+                if (c.inaccessibleNode.isEmpty()) return QStringLiteral("Device not found");
+                return QStringLiteral(
+                           "The headset was found on %1 but cannot be opened: permission "
+                           "denied. Install packaging/udev/70-halvik-headsets.rules in "
+                           "/etc/udev/rules.d/, then unplug the headset and plug it in again.")
+                    .arg(c.inaccessibleNode);
+            },
             [](const E::VersionFailed&) {
                 return QStringLiteral("Failed to read firmware version");
             },
@@ -39,8 +46,8 @@ const char* UpdaterRecognitionError::caseName() const noexcept {
 E E::unsupportedDevice(uint16_t productId) {
     return E(UnsupportedDevice{productId});
 }
-E E::deviceNotFound() {
-    return E(DeviceNotFound{});
+E E::deviceNotFound(QString inaccessibleNode) {
+    return E(DeviceNotFound{std::move(inaccessibleNode)});
 }
 E E::versionFailed() {
     return E(VersionFailed{});

@@ -1,6 +1,7 @@
 // Why a connected headset could not be recognised.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <variant>
 
@@ -13,6 +14,9 @@ class UpdaterRecognitionError final : public UpdaterError {
         bool operator==(const UnsupportedDevice&) const = default;
     };
     struct DeviceNotFound {
+        // Set when a headset is present but its node refuses this user (no udev rule): the
+        // description then says so and how to fix it.
+        QString inaccessibleNode;
         bool operator==(const DeviceNotFound&) const = default;
     };
     struct VersionFailed {
@@ -27,7 +31,7 @@ class UpdaterRecognitionError final : public UpdaterError {
     explicit UpdaterRecognitionError(Case value);
 
     static UpdaterRecognitionError unsupportedDevice(uint16_t productId);
-    static UpdaterRecognitionError deviceNotFound();
+    static UpdaterRecognitionError deviceNotFound(QString inaccessibleNode = {});
     static UpdaterRecognitionError versionFailed();
     static UpdaterRecognitionError cancelled();
 

@@ -8,15 +8,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device_clock.h"
 #include "hid_hidraw_io.h"
+#include "hid_transport.h"
 
 namespace {
 
@@ -211,6 +214,43 @@ TEST_F(HidrawBackendTest, FreshNodeThatStaysRefusedGivesUp) {
     }
     EXPECT_GT(clock.sleeps, 0);
     EXPECT_EQ(handle, nullptr);
+}
+
+// hidraw0 is a headset (product 0x0A41) in the fixture tree; hidraw3 is not a match.
+TEST_F(HidrawBackendTest, AHeadsetWhoseNodeRefusesTheUserIsNamedByItsPath) {
+    HookClock clock;
+    clock.on_sleep = [](int) {};
+    hid_platform_install(backend_);
+    const struct {
+        const char* name;
+        bool create;
+        mode_t mode;
+        bool inaccessible;
+    } cases[] = {
+        {"refused", true, 0, true},
+        {"open to the user", true, 0666, false},
+        {"node missing", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dev_root_ + "/hidraw0";
+        if (c.create) make_node("hidraw0", c.mode);
+        char node[PATH_MAX] = {};
+        {
+            std::optional<UnprivilegedUser> user;
+            if (c.create) user.emplace(path);
+            hid_device* device = hid_open(0x0A41);
+            EXPECT_EQ(device != nullptr, c.create && !c.inaccessible);
+            hid_close(device);
+            EXPECT_EQ(hid_find_inaccessible(0x0A41, node, sizeof(node)), c.inaccessible);
+            EXPECT_FALSE(hid_find_inaccessible(0x0A42, node, sizeof(node)));
+        }
+        if (c.inaccessible) {
+            EXPECT_EQ(std::string(node), path);
+        }
+        unlink(path.c_str());
+    }
+    hid_platform_install(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -70,6 +70,11 @@ const ErrorCase kErrorCases[] = {
      "unsupportedDevice", "Unsupported device: 0x0007"},
     {raising(RecognitionError::deviceNotFound()), "UpdaterRecognitionError", "deviceNotFound",
      "Device not found"},
+    {raising(RecognitionError::deviceNotFound(QStringLiteral("/dev/hidraw3"))),
+     "UpdaterRecognitionError", "deviceNotFound",
+     "The headset was found on /dev/hidraw3 but cannot be opened: permission denied. Install "
+     "packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset "
+     "and plug it in again."},
     {raising(RecognitionError::versionFailed()), "UpdaterRecognitionError", "versionFailed",
      "Failed to read firmware version"},
     {raising(RecognitionError::cancelled()), "UpdaterRecognitionError", "cancelled",
