@@ -246,10 +246,29 @@ struct LoopbackHttpServer::State {
             bytes += name + ": " + value + "\r\n";
         }
         bytes += "\r\n";
+        if (!headOnly && response.pieceSize > 0) {
+            socket->write(bytes);
+            sendPieces(socket, response, 0);
+            return;
+        }
         if (!headOnly) bytes += response.body;
         socket->write(bytes);
         // Closes once everything written has left.
         socket->disconnectFromHost();
+    }
+
+    static void sendPieces(QTcpSocket* socket, const Response& response, qsizetype offset) {
+        if (offset >= response.body.size()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        QPointer<QTcpSocket> guarded = socket;
+        QTimer::singleShot(response.pieceInterval, socket, [guarded, response, offset] {
+            if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
+            if (response.beforePiece) response.beforePiece();
+            guarded->write(response.body.mid(offset, response.pieceSize));
+            sendPieces(guarded, response, offset + response.pieceSize);
+        });
     }
 };
 

@@ -34,6 +34,12 @@ class LoopbackHttpServer {
         QList<std::pair<QByteArray, QByteArray>> headers;
         std::chrono::milliseconds delay{0};  // before the answer is sent
         bool hold = false;  // never answer; the connection stays open until the server ends
+        // Above 0: the body goes out in pieces of this many bytes, one each `pieceInterval`
+        // after the head, as a slow server sends it; `beforePiece` runs before each (a test
+        // steps its clock there).
+        qsizetype pieceSize = 0;
+        std::chrono::milliseconds pieceInterval{0};
+        std::function<void()> beforePiece;
     };
     using Handler = std::function<Response(const Request&)>;
 

@@ -1,6 +1,7 @@
 #include "app_update_error.h"
 
 #include "overloaded.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -25,13 +26,17 @@ QString describe(const E::Case& value) {
                           [](const E::DownloadedInstallerMissing&) {
                               return QStringLiteral("Downloaded software installer is missing");
                           },
+                          [](const E::RefusedInstallerFileName& c) {
+                              return QStringLiteral("Software installer file name is refused: ") +
+                                     visibleText(c.fileName);
+                          },
                       },
                       value);
 }
 
 constexpr const char* kCaseNames[] = {
     "serverStatusCode",       "updateInfoNotFound",         "invalidServerResponse",
-    "emptyInstallerFileName", "downloadedInstallerMissing",
+    "emptyInstallerFileName", "downloadedInstallerMissing", "refusedInstallerFileName",
 };
 static_assert(std::size(kCaseNames) == std::variant_size_v<E::Case>);
 
@@ -58,4 +63,7 @@ E E::emptyInstallerFileName() {
 }
 E E::downloadedInstallerMissing() {
     return E(DownloadedInstallerMissing{});
+}
+E E::refusedInstallerFileName(QString fileName) {
+    return E(RefusedInstallerFileName{std::move(fileName)});
 }

@@ -28,10 +28,17 @@ class AppUpdateError final : public UpdaterError {
     struct DownloadedInstallerMissing {
         bool operator==(const DownloadedInstallerMissing&) const = default;
     };
+    // A name that must not be saved: hidden, with control or direction-changing characters,
+    // or too long for a file name.
+    struct RefusedInstallerFileName {
+        QString fileName;
+        bool operator==(const RefusedInstallerFileName&) const = default;
+    };
 
     // In declaration order.
-    using Case = std::variant<ServerStatusCode, UpdateInfoNotFound, InvalidServerResponse,
-                              EmptyInstallerFileName, DownloadedInstallerMissing>;
+    using Case =
+        std::variant<ServerStatusCode, UpdateInfoNotFound, InvalidServerResponse,
+                     EmptyInstallerFileName, DownloadedInstallerMissing, RefusedInstallerFileName>;
 
     explicit AppUpdateError(Case value);
 
@@ -40,6 +47,7 @@ class AppUpdateError final : public UpdaterError {
     static AppUpdateError invalidServerResponse();
     static AppUpdateError emptyInstallerFileName();
     static AppUpdateError downloadedInstallerMissing();
+    static AppUpdateError refusedInstallerFileName(QString fileName);
 
     const Case& value() const noexcept { return value_; }
     template <typename C>

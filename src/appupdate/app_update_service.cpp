@@ -57,9 +57,11 @@ QCoro::Task<std::optional<AppSoftwareUpdateInfo>> AppUpdateService::fetchAvailab
     const QUrl url = manifestURL();
     // The client's shared settings: the self-update check sets no cache or time-out of its
     // own.
-    const HttpRequestOptions options;
+    HttpRequestOptions options;
+    options.bodyLimit = kManifestSizeLimit;
     const HttpResponse response = co_await http_->get(url, options, stop);
     checkStatus(response.statusCode);
+    if (response.bodyOverLimit) throw AppUpdateError::invalidServerResponse();
 
     const std::optional<SoftwareManifestEntry> entry =
         parseSoftwareManifest(decodeManifestText(response.body), productName);
@@ -67,22 +69,28 @@ QCoro::Task<std::optional<AppSoftwareUpdateInfo>> AppUpdateService::fetchAvailab
 
     AppSoftwareUpdateInfo offer{entry->version, entry->fileName,
                                 installerURL(entry->fileName, filePrefix, baseURL)};
+    // An installer that could not be saved is no offer.
+    installerFileName(offer.fileName);
     if (compareAppVersions(currentVersion, offer.version) != -1) co_return std::nullopt;
     co_return offer;
 }
 
 QCoro::Task<QString> AppUpdateService::downloadInstaller(AppSoftwareUpdateInfo info,
                                                          std::stop_token stop) const {
+    // Refused names are refused before anything is fetched.
+    const QString name = installerFileName(info.fileName);
     // The body goes into a hidden file inside the target folder itself, so the final move
     // never crosses file systems.
     const QString folder = downloadsFolder();
     createDownloadsFolder(folder);
-    const HttpFileResponse response = co_await http_->download(info.downloadURL, folder, stop);
+    const HttpRequestOptions options{.bodyLimit = kInstallerSizeLimit, .origin = manifestURL()};
+    const HttpFileResponse response =
+        co_await http_->download(info.downloadURL, folder, options, stop);
 
     QString saved;
     try {
         checkStatus(response.statusCode);
-        const QString name = installerFileName(info.fileName);
+        if (response.bodyOverLimit) throw AppUpdateError::invalidServerResponse();
         saved = moveInstallerIntoPlace(response.filePath, folder, name);
     } catch (...) {
         if (!response.filePath.isEmpty()) QFile::remove(response.filePath);

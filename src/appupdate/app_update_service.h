@@ -22,6 +22,8 @@ class AppUpdateService {
     // The server's manifest key for this updater.
     static constexpr char kProductName[] = "HalvikVexUpdaterForMac";
     static constexpr char kManifestPath[] = "Software";
+    // Many times an updater's installer; a body past it is refused, not filled into the disk.
+    static constexpr qint64 kInstallerSizeLimit = 512LL * 1024 * 1024;
 
     // The build's own version, or "0.0.0" when the build declares none.
     static QString builtInVersion();
@@ -35,13 +37,16 @@ class AppUpdateService {
 
     // The offer when the manifest names a version newer than `currentVersion`; nothing when
     // it does not, or when `productName` is blank (then nothing is requested). Errors:
-    // NetworkError unchanged; AppUpdateError serverStatusCode, invalidServerResponse,
-    // updateInfoNotFound, emptyInstallerFileName.
+    // NetworkError unchanged; AppUpdateError serverStatusCode, invalidServerResponse (also
+    // for a manifest over kManifestSizeLimit), updateInfoNotFound, emptyInstallerFileName,
+    // refusedInstallerFileName.
     QCoro::Task<std::optional<AppSoftwareUpdateInfo>> fetchAvailableUpdate(
         std::stop_token stop) const;
 
-    // Saves the installer and returns its path. Errors: NetworkError unchanged; AppUpdateError
-    // serverStatusCode, invalidServerResponse, emptyInstallerFileName,
+    // Saves the installer and returns its path; the manifest is the origin of its address for
+    // the address rule. Errors: NetworkError unchanged; AppUpdateError serverStatusCode,
+    // invalidServerResponse (also for a body over kInstallerSizeLimit),
+    // emptyInstallerFileName, refusedInstallerFileName (before any request),
     // downloadedInstallerMissing; FileSystemError ("create", "move"). Nothing is left behind
     // on a failure.
     QCoro::Task<QString> downloadInstaller(AppSoftwareUpdateInfo info, std::stop_token stop) const;

@@ -16,10 +16,13 @@
 #include "app_update_error.h"
 #include "file_system_error.h"
 #include "firmware_file_url.h"
+#include "visible_text.h"
 
 namespace {
 
 constexpr int kLastNumberedAttempt = 999;
+// The longest file name Linux file systems take, in bytes.
+constexpr qsizetype kNameMax = 255;
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
@@ -64,6 +67,12 @@ QString installerFileName(const QString& fileField) {
     const QString name = components.isEmpty() ? QString() : components.last();
     if (name.isEmpty() || name == u"." || name == u"..") {
         throw AppUpdateError::emptyInstallerFileName();
+    }
+    // A hidden file could be a shell's or a program's settings ("~/.bashrc"); control and
+    // direction-changing characters make a name look like another; a NUL would end it early.
+    if (name.startsWith(u'.') || hasInvisibleCharacters(name) ||
+        QFile::encodeName(name).size() > kNameMax) {
+        throw AppUpdateError::refusedInstallerFileName(name);
     }
     return name;
 }

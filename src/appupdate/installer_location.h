@@ -12,7 +12,9 @@ QUrl installerURL(const QString& fileField, const QString& filePrefix, const QUr
 
 // The name the installer is saved under: the last path component of the trimmed file field
 // (of the URL's path when the field is a URL with a scheme). Throws AppUpdateError
-// emptyInstallerFileName when that is empty, "." or "..", so a name never leaves the folder.
+// emptyInstallerFileName when that is empty, "." or "..", so a name never leaves the folder,
+// and refusedInstallerFileName for a name starting with a dot, holding a control or
+// bidirectional formatting character (NUL included), or longer than 255 bytes.
 QString installerFileName(const QString& fileField);
 
 // The user's downloads folder as the platform reports it, else ~/Downloads.

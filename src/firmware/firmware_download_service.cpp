@@ -40,9 +40,16 @@ void checkStatus(const std::optional<int>& statusCode) {
     if (*statusCode < 200 || *statusCode > 299) throw Workflow::serverStatusCode(*statusCode);
 }
 
-Workflow overSizeLimit() {
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0) return QStringLiteral("%1 MiB").arg(bytes / kMiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+Workflow overSizeLimit(qint64 sizeLimit) {
     return Workflow::imageVerificationFailed(
-        QStringLiteral("Firmware exceeds the image format size limit"));
+        QStringLiteral("Firmware is larger than %1, more than any headset image")
+            .arg(sizeText(sizeLimit)));
 }
 
 // The downloaded file until it has been moved into place: removed on every way out before.
@@ -77,31 +84,33 @@ std::filesystem::path nativePath(const QString& path) {
 }
 
 QCoro::Task<FirmwarePayload> downloadIntoMemory(
-    std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, qint64 sizeLimit,
-    std::stop_token stop) {
-    auto transfer = transport->fetchData(std::move(url), sizeLimit, stop);
+    std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QUrl origin,
+    qint64 sizeLimit, std::stop_token stop) {
+    auto transfer = transport->fetchData(std::move(url), std::move(origin), sizeLimit, stop);
     const HttpResponse response = co_await awaitTransfer(std::move(transfer), stop);
     throwIfCancelled(stop);
     checkStatus(response.statusCode);
     // The transfer stopped at the limit, so the body is not there to be measured.
-    if (response.bodyOverLimit) throw overSizeLimit();
+    if (response.bodyOverLimit) throw overSizeLimit(sizeLimit);
     if (response.body.isEmpty()) throw Workflow::emptyFirmwareData();
-    if (response.body.size() > sizeLimit) throw overSizeLimit();
+    if (response.body.size() > sizeLimit) throw overSizeLimit(sizeLimit);
     co_return FirmwarePayload::memory(response.body);
 }
 
 QCoro::Task<FirmwarePayload> downloadIntoFile(
-    std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QString directory,
-    std::stop_token stop) {
+    std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QUrl origin,
+    QString directory, qint64 sizeLimit, std::stop_token stop) {
     // No usable private directory was found: never fall back to the working directory.
     if (directory.isEmpty()) {
         throw FileSystemError("create", QStringLiteral("No private temporary directory"));
     }
-    auto transfer = transport->downloadFile(std::move(url), directory, stop);
+    auto transfer =
+        transport->downloadFile(std::move(url), std::move(origin), directory, sizeLimit, stop);
     const HttpFileResponse response = co_await awaitTransfer(std::move(transfer), stop);
     DownloadedFile downloaded(response.filePath);
     throwIfCancelled(stop);
     checkStatus(response.statusCode);
+    if (response.bodyOverLimit) throw overSizeLimit(sizeLimit);
 
     const QString destination =
         QDir(directory).filePath(QString::fromLatin1(FirmwareDownloadService::kTemporaryFileName));
@@ -125,15 +134,22 @@ QCoro::Task<FirmwarePayload> downloadIntoFile(
 
 }  // namespace
 
-QCoro::Task<HttpResponse> HttpFirmwareTransport::fetchData(QUrl url, qint64 bodyLimit,
+QCoro::Task<HttpResponse> HttpFirmwareTransport::fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
                                                            std::stop_token stop) const {
-    const HttpRequestOptions options{.ephemeral = true, .bodyLimit = bodyLimit};
+    const HttpRequestOptions options{
+        .ephemeral = true, .bodyLimit = bodyLimit, .origin = std::move(origin)};
     co_return co_await http_->get(std::move(url), options, std::move(stop));
 }
 
-QCoro::Task<HttpFileResponse> HttpFirmwareTransport::downloadFile(QUrl url, QString directory,
+QCoro::Task<HttpFileResponse> HttpFirmwareTransport::downloadFile(QUrl url, QUrl origin,
+                                                                  QString directory,
+                                                                  qint64 bodyLimit,
                                                                   std::stop_token stop) const {
-    co_return co_await http_->download(std::move(url), std::move(directory), std::move(stop));
+    HttpRequestOptions options;
+    options.bodyLimit = bodyLimit;
+    options.origin = std::move(origin);
+    co_return co_await http_->download(std::move(url), std::move(directory), options,
+                                       std::move(stop));
 }
 
 QString privateTemporaryDirectory() {
@@ -193,9 +209,9 @@ QCoro::Task<FirmwarePayload> FirmwareDownloadService::downloadFirmware(QString f
     if (!url) throw Workflow::emptyFirmwareFileName();
 
     if (mode == FirmwareStorageMode::memory) {
-        co_return co_await downloadIntoMemory(std::move(transport), std::move(*url), sizeLimit,
-                                              std::move(stop));
+        co_return co_await downloadIntoMemory(std::move(transport), std::move(*url),
+                                              std::move(baseURL), sizeLimit, std::move(stop));
     }
-    co_return co_await downloadIntoFile(std::move(transport), std::move(*url), std::move(directory),
-                                        std::move(stop));
+    co_return co_await downloadIntoFile(std::move(transport), std::move(*url), std::move(baseURL),
+                                        std::move(directory), sizeLimit, std::move(stop));
 }

@@ -17,9 +17,11 @@ enum class FirmwareStorageMode { memory, temporaryFile };
 class FirmwareDownloadTransport {
   public:
     virtual ~FirmwareDownloadTransport() = default;
-    virtual QCoro::Task<HttpResponse> fetchData(QUrl url, qint64 bodyLimit,
+    // `origin` is the manifest that named the file (the address rule of http_client.h).
+    virtual QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
                                                 std::stop_token stop) const = 0;
-    virtual QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QString directory,
+    virtual QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QUrl origin, QString directory,
+                                                       qint64 bodyLimit,
                                                        std::stop_token stop) const = 0;
 };
 
@@ -28,9 +30,10 @@ class FirmwareDownloadTransport {
 class HttpFirmwareTransport final : public FirmwareDownloadTransport {
   public:
     explicit HttpFirmwareTransport(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
-    QCoro::Task<HttpResponse> fetchData(QUrl url, qint64 bodyLimit,
+    QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
                                         std::stop_token stop) const override;
-    QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QString directory,
+    QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QUrl origin, QString directory,
+                                               qint64 bodyLimit,
                                                std::stop_token stop) const override;
 
   private:
@@ -44,8 +47,9 @@ QString privateTemporaryDirectory();
 
 class FirmwareDownloadService {
   public:
-    // The image container's size field is 32 bits wide.
-    static constexpr qint64 kImageSizeLimit = 0xFFFFFFFFLL;
+    // Far above any headset's image (a few MiB), and small enough for any desktop to hold in
+    // memory while it is checked and sent. The image container itself allows up to 4 GiB.
+    static constexpr qint64 kImageSizeLimit = 64LL * 1024 * 1024;
     static constexpr char kTemporaryFileName[] = "update_file.img";
 
     FirmwareDownloadService(QUrl baseURL, FirmwareStorageMode storageMode,
@@ -55,7 +59,9 @@ class FirmwareDownloadService {
     static FirmwareDownloadService makeDefault(QUrl baseURL, std::shared_ptr<HttpClient> http);
 
     // `fileName` as the manifest gives it, resolved against `baseURL` (the manifest result's
-    // downloadBaseURL; the service's own baseURL is not consulted). Errors:
+    // downloadBaseURL; the service's own baseURL is not consulted), which is also the origin
+    // for the address rule. An announced length over the size limit is refused before the
+    // body comes, a longer body as soon as it passes the limit, in both modes. Errors:
     // FirmwareUpdateWorkflowError emptyFirmwareFileName, invalidServerResponse,
     // serverStatusCode, emptyFirmwareData, imageVerificationFailed (over the size limit),
     // downloadedFileMissing; NetworkError; FileSystemError in temporaryFile mode;

@@ -22,11 +22,13 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareManifestService::fetchUpdateInfo(
         throw FirmwareUpdateWorkflowError::invalidServerResponse();
     }
 
-    const HttpRequestOptions options;
+    HttpRequestOptions options;
+    options.bodyLimit = kManifestSizeLimit;
     const HttpResponse response = co_await http->get(manifestURL, options, std::move(stop));
     if (!response.statusCode) throw FirmwareUpdateWorkflowError::invalidServerResponse();
     const int status = *response.statusCode;
     if (status < 200 || status > 299) throw FirmwareUpdateWorkflowError::serverStatusCode(status);
+    if (response.bodyOverLimit) throw FirmwareUpdateWorkflowError::invalidServerResponse();
     co_return parseManifest(response.body, productName, manifestURL, downloadBaseURL);
 }
 

@@ -1,10 +1,12 @@
 #include "firmware_server.h"
 
-#include <QHostAddress>
 #include <QTimeZone>
+#include <algorithm>
 #include <array>
 
+#include "address_policy.h"
 #include "firmware_server_hosts.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -16,19 +18,17 @@ QUrl parseBuiltInBaseURL(const char* host) {
                 QUrl::StrictMode);
 }
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
-}
-
 QString refusal(const QString& reason) {
     return QStringLiteral("%1: %2").arg(QLatin1String(kServerOverrideVariable), reason);
 }
 
-// The value as it may appear inside a one-line message.
+// The value as it may appear inside a one-line message, every character of it visible.
 QString shown(const QString& value) {
-    return QLatin1Char('"') + value.simplified() + QLatin1Char('"');
+    return QLatin1Char('"') + visibleText(value) + QLatin1Char('"');
+}
+
+bool hasWhiteSpace(const QString& value) {
+    return std::any_of(value.begin(), value.end(), [](QChar c) { return c.isSpace(); });
 }
 
 }  // namespace
@@ -56,6 +56,11 @@ QUrl firmwareServerBaseURLForTimeZone(const QByteArray& timeZoneId) {
 
 std::variant<QUrl, QString> parseServerOverride(const QString& value) {
     const QString expected = QStringLiteral("expected https://host[:port]");
+    // A copied value often brings a space or a line break along; say so rather than call the
+    // URL invalid.
+    if (hasWhiteSpace(value)) {
+        return refusal(QStringLiteral("%1 contains white space; %2").arg(shown(value), expected));
+    }
     const QUrl url(value, QUrl::StrictMode);
     if (!url.isValid()) {
         return refusal(QStringLiteral("%1 is not a valid URL; %2").arg(shown(value), expected));

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <new>
 
+#include "address_policy.h"
 #include "file_system_error.h"
 #include "main_thread.h"
 #include "network_error.h"
@@ -116,20 +117,61 @@ class MemorySink final : public BodySink {
 
 class FileSink final : public BodySink {
   public:
-    explicit FileSink(QFile& file) : file_(file) {}
+    FileSink(QFile& file, qint64 limit) : file_(file), limit_(limit) {}
 
-    bool announce(qint64) override { return true; }
-    bool append(const QByteArray& bytes) override {
-        if (file_.write(bytes) == bytes.size()) return true;
-        failure_ = file_.errorString();
+    bool announce(qint64 length) override {
+        if (limit_ < 0 || length <= limit_) return true;
+        overLimit_ = true;
         return false;
+    }
+    bool append(const QByteArray& bytes) override {
+        if (limit_ >= 0 && written_ + bytes.size() > limit_) {
+            overLimit_ = true;
+            return false;
+        }
+        if (file_.write(bytes) != bytes.size()) {
+            failure_ = file_.errorString();
+            return false;
+        }
+        written_ += bytes.size();
+        return true;
     }
     // The write error that stopped the transfer, if any.
     const std::optional<QString>& failure() const { return failure_; }
+    bool overLimit() const { return overLimit_; }
 
   private:
     QFile& file_;
+    qint64 limit_;
+    qint64 written_ = 0;
+    bool overLimit_ = false;
     std::optional<QString> failure_;
+};
+
+// The rate rule: each window of at least HttpClient::kRateWindow, from the request on, must
+// bring HttpClient::kMinimumRate on average. Judged when bytes arrive; a server that sends
+// nothing at all is the stall timer's.
+class TransferPace {
+  public:
+    TransferPace(HttpClient::Clock clock) : clock_(std::move(clock)), windowStart_(clock_()) {}
+
+    // False once a window closed below the rate.
+    bool received(qint64 bytes) {
+        windowBytes_ += bytes;
+        const auto now = clock_();
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - windowStart_);
+        if (elapsed < HttpClient::kRateWindow) return true;
+        if (windowBytes_ * 1000 < HttpClient::kMinimumRate * elapsed.count()) return false;
+        windowStart_ = now;
+        windowBytes_ = 0;
+        return true;
+    }
+
+  private:
+    HttpClient::Clock clock_;
+    std::chrono::steady_clock::time_point windowStart_;
+    qint64 windowBytes_ = 0;
 };
 
 struct DeleteLater {
@@ -172,7 +214,14 @@ class FrameAlive {
 struct Outcome {
     std::optional<int> statusCode;
     bool refusedBySink = false;
+    // Why the client itself ended the transfer: a refused redirect, a body too slow.
+    std::optional<NetworkError> failure;
 };
+
+NetworkError tooSlow() {
+    return NetworkError(QNetworkReply::TimeoutError,
+                        QStringLiteral("The server sent less than 1 KB/s for 60 seconds"));
+}
 
 // Whether a finished reply with an error code still is an HTTP answer: Qt reports 4xx and 5xx
 // statuses as errors too, while a failure after the status line (a dropped connection in the
@@ -184,15 +233,56 @@ bool isHttpAnswer(QNetworkReply::NetworkError error, const std::optional<int>& s
            error != QNetworkReply::ProtocolFailure;
 }
 
+// The failure of a reply that is no HTTP answer, in words the user can act on where Qt's
+// own say nothing.
+NetworkError failureOf(const QNetworkReply& reply, const std::optional<int>& status) {
+    const QNetworkReply::NetworkError error = reply.error();
+    // We abort only for a stop, a full sink or a failure of our own; any other abort is Qt's
+    // transfer timer.
+    if (error == QNetworkReply::OperationCanceledError) {
+        return NetworkError(QNetworkReply::TimeoutError,
+                            QStringLiteral("The network operation timed out"));
+    }
+    if (status && *status >= 300 && *status < 400 && !reply.hasRawHeader("Location")) {
+        return NetworkError(error, QStringLiteral("The server redirected (HTTP %1) without "
+                                                  "saying where to")
+                                       .arg(*status));
+    }
+    QString text = reply.errorString();
+    // Qt leaves the reason empty when zlib gives none, as for a body that is no gzip at all.
+    if (text.trimmed().endsWith(u':')) {
+        text = text.trimmed() + QStringLiteral(" the server sent a damaged compressed body");
+    }
+    return NetworkError(error, text);
+}
+
 QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
-                             QNetworkRequest request, std::stop_token stop, BodySink& sink) {
+                             QNetworkRequest request, HttpClient::Clock clock, std::stop_token stop,
+                             BodySink& sink) {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
     QNetworkReply* raw = reply.get();
     raw->setReadBufferSize(kReadAhead);
     const auto guarded = std::make_shared<QPointer<QNetworkReply>>(raw);
     Outcome outcome;
+    TransferPace pace(std::move(clock));
     const FrameAlive frame;
 
+    // Every hop passes the address rule against the address it came from (the reply's own
+    // url() already names the target when Qt asks).
+    QObject::connect(raw, &QNetworkReply::redirected, raw,
+                     [raw, guarded, alive = frame.flag(), &outcome,
+                      from = request.url()](const QUrl& target) mutable {
+                         if (!*alive || outcome.failure) return;
+                         const std::optional<QString> refusal = addressRefusal(target, from);
+                         if (!refusal) {
+                             from = target;
+                             Q_EMIT raw->redirectAllowed();
+                             return;
+                         }
+                         outcome.failure =
+                             NetworkError(QNetworkReply::InsecureRedirectError, *refusal);
+                         abortLater(guarded);
+                     });
     QObject::connect(
         raw, &QNetworkReply::metaDataChanged, raw,
         [raw, guarded, alive = frame.flag(), &sink, &outcome] {
@@ -212,13 +302,16 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
         });
     // Bytes after a refusal are read and dropped until the abort lands.
     QObject::connect(raw, &QIODevice::readyRead, raw,
-                     [raw, guarded, alive = frame.flag(), &sink, &outcome] {
+                     [raw, guarded, alive = frame.flag(), &sink, &outcome, &pace] {
                          if (!*alive) return;
                          while (raw->bytesAvailable() > 0) {
                              const QByteArray chunk = raw->read(kReadChunk);
                              if (chunk.isEmpty()) return;
-                             if (outcome.refusedBySink) continue;
-                             if (!sink.append(chunk)) {
+                             if (outcome.refusedBySink || outcome.failure) continue;
+                             if (!pace.received(chunk.size())) {
+                                 outcome.failure = tooSlow();
+                                 abortLater(guarded);
+                             } else if (!sink.append(chunk)) {
                                  outcome.refusedBySink = true;
                                  abortLater(guarded);
                              }
@@ -230,17 +323,12 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
     co_await raw;
 
     if (stop.stop_requested()) throw NetworkError::cancelled();
+    if (outcome.failure) throw *outcome.failure;
     if (const std::optional<int> status = statusOf(*raw)) outcome.statusCode = status;
     if (outcome.refusedBySink) co_return outcome;
 
-    const QNetworkReply::NetworkError error = raw->error();
-    if (!isHttpAnswer(error, outcome.statusCode)) {
-        // We abort only for a stop or a full sink; any other abort is Qt's transfer timer.
-        if (error == QNetworkReply::OperationCanceledError) {
-            throw NetworkError(QNetworkReply::TimeoutError,
-                               QStringLiteral("The network operation timed out"));
-        }
-        throw NetworkError(error, raw->errorString());
+    if (!isHttpAnswer(raw->error(), outcome.statusCode)) {
+        throw failureOf(*raw, outcome.statusCode);
     }
     while (!outcome.refusedBySink && raw->bytesAvailable() > 0) {
         const QByteArray chunk = raw->read(kReadChunk);
@@ -248,6 +336,12 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
         if (!sink.append(chunk)) outcome.refusedBySink = true;
     }
     co_return outcome;
+}
+
+void refuseAddress(const QUrl& url, const QUrl& origin) {
+    if (const std::optional<QString> refusal = addressRefusal(url, origin)) {
+        throw NetworkError(QNetworkReply::InsecureRedirectError, *refusal);
+    }
 }
 
 // Creates `directory` owner-only when it does not exist yet.
@@ -268,10 +362,14 @@ struct HttpClient::State {
     // Set once extra CAs are trusted; otherwise Qt's default configuration applies.
     std::optional<QSslConfiguration> tls;
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
 
     QNetworkRequest request(const QUrl& url, bool ephemeral) const {
         QNetworkRequest request(url);
         request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
+        // Each redirect is judged by the address rule before it is followed.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
         if (tls) request.setSslConfiguration(*tls);
         if (ephemeral) {
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -306,16 +404,21 @@ void HttpClient::setTransferTimeout(std::chrono::milliseconds timeout) {
     state_->transferTimeout = timeout;
 }
 
+void HttpClient::setClock(Clock clock) {
+    state_->clock = std::move(clock);
+}
+
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
                                           std::stop_token stop) {
     if (!isHttpScheme(url)) co_return HttpResponse{std::nullopt, {}};
     if (stop.stop_requested()) throw NetworkError::cancelled();
+    refuseAddress(url, options.origin);
     // The manager stays for the whole transfer, even when this client goes first.
     const std::shared_ptr<QNetworkAccessManager> manager = state_->manager;
     const QNetworkRequest request = state_->request(url, options.ephemeral);
     MemorySink sink(options.bodyLimit);
 
-    const Outcome outcome = co_await perform(manager, request, stop, sink);
+    const Outcome outcome = co_await perform(manager, request, state_->clock, stop, sink);
     if (sink.outOfMemory()) {
         throw NetworkError(QNetworkReply::UnknownContentError,
                            QStringLiteral("Not enough memory to hold the download"));
@@ -329,9 +432,11 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
 }
 
 QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
+                                                   HttpRequestOptions options,
                                                    std::stop_token stop) {
-    if (!isHttpScheme(url)) co_return HttpFileResponse{std::nullopt, {}};
+    if (!isHttpScheme(url)) co_return HttpFileResponse{};
     if (stop.stop_requested()) throw NetworkError::cancelled();
+    refuseAddress(url, options.origin);
     const std::shared_ptr<QNetworkAccessManager> manager = state_->manager;
     const QNetworkRequest request = state_->request(url, false);
 
@@ -339,14 +444,19 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     // Created exclusively and owner-only; removed with the object unless kept below.
     QTemporaryFile file(QDir(directory).filePath(QStringLiteral(".halvik-download-XXXXXX")));
     if (!file.open()) throw FileSystemError("create", file.errorString());
-    FileSink sink(file);
+    FileSink sink(file, options.bodyLimit);
 
-    const Outcome outcome = co_await perform(manager, request, stop, sink);
+    const Outcome outcome = co_await perform(manager, request, state_->clock, stop, sink);
 
     if (sink.failure()) throw FileSystemError("write", *sink.failure());
-    if (!file.flush()) throw FileSystemError("write", file.errorString());
     HttpFileResponse response;
     response.statusCode = outcome.statusCode;
+    // The part received is dropped with the temporary file.
+    if (sink.overLimit()) {
+        response.bodyOverLimit = true;
+        co_return response;
+    }
+    if (!file.flush()) throw FileSystemError("write", file.errorString());
     response.filePath = file.fileName();
     file.setAutoRemove(false);
     file.close();

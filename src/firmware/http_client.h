@@ -2,9 +2,15 @@
 // through Qt Network. Every call suspends its coroutine while the network works; a stop
 // request aborts the transfer and the call fails with NetworkError::cancelled().
 //
-// TLS certificates are always verified; redirects follow Qt's default policy, which never
-// goes from https to http. Only http and https URLs are requested: any other scheme gives a
+// TLS certificates are always verified. Every address, the first and each redirect's, must
+// pass the address rule (address_policy.h: https anywhere, plain http only on loopback, never
+// from https down to http); a refused one fails with NetworkError InsecureRedirectError and
+// sends nothing there. Only http and https URLs are requested: any other scheme gives a
 // response without an HTTP status, as a non-HTTP answer would, and touches nothing.
+//
+// A transfer fails with a time-out when it stalls (kDefaultTransferTimeout) and when its body
+// arrives slower than kMinimumRate over a whole kRateWindow, so a server dripping bytes cannot
+// hold it open either.
 //
 // Create and use on the main thread, after the QCoreApplication.
 #pragma once
@@ -16,6 +22,7 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -33,13 +40,17 @@ struct HttpFileResponse {
     // A new file in the requested directory holding the body. The caller owns it: moves it
     // into place or removes it.
     QString filePath;
+    bool bodyOverLimit = false;  // the body grew past the request's limit; no file is left
 };
 
 struct HttpRequestOptions {
     // Neither served from nor stored in a cache, and no cookies sent or kept.
     bool ephemeral = false;
-    // Largest body accepted in memory, in bytes; -1 for no limit.
+    // Largest body accepted, in bytes; -1 for no limit. A larger announced length stops the
+    // transfer before the body comes.
     qint64 bodyLimit = -1;
+    // Where the address was found (the manifest that names a file), for the address rule.
+    QUrl origin;
 };
 
 class HttpClient {
@@ -47,6 +58,11 @@ class HttpClient {
     // Time a transfer may stall (no bytes in either direction) before it fails with a
     // time-out, as network stacks do by default.
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{60'000};
+    // Slower than this over a whole window ends the transfer with a time-out.
+    static constexpr qint64 kMinimumRate = 1024;  // bytes a second
+    static constexpr std::chrono::seconds kRateWindow{60};
+
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     HttpClient();
     ~HttpClient();
@@ -56,12 +72,16 @@ class HttpClient {
     // Trusts these certificates as CAs besides the system's (a test server's own CA).
     void addCaCertificates(const QList<QSslCertificate>& certificates);
     void setTransferTimeout(std::chrono::milliseconds timeout);
+    // The time the rate rule measures by; std::chrono::steady_clock unless set (tests step it).
+    void setClock(Clock clock);
 
     // The body in memory. Fails with NetworkError on a transport failure or a stop request.
     QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options, std::stop_token stop);
     // The body streamed into a new file in `directory` (created with owner-only access). On
-    // any failure the partial file is removed.
-    QCoro::Task<HttpFileResponse> download(QUrl url, QString directory, std::stop_token stop);
+    // any failure, and over the body limit, the partial file is removed. `options.ephemeral`
+    // is not used.
+    QCoro::Task<HttpFileResponse> download(QUrl url, QString directory, HttpRequestOptions options,
+                                           std::stop_token stop);
 
   private:
     struct State;

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QStringView>
 
+// The largest manifest body accepted. A real one is a few KB; anything near this is not a
+// manifest, and reading on would only fill memory.
+inline constexpr qint64 kManifestSizeLimit = 1024 * 1024;
+
 // UTF-8 when the whole body is valid UTF-8, else ISO Latin-1, which decodes any bytes.
 QString decodeManifestText(const QByteArray& body);
 

@@ -15,6 +15,7 @@
 #include "file_system_error.h"
 #include "http_client.h"
 #include "loopback_http_server.h"
+#include "manifest_text.h"
 #include "network_error.h"
 #include "qt_printers.h"
 
@@ -160,6 +161,91 @@ TEST_F(AppUpdateServiceTest, ManifestFailuresAreAppUpdateErrors) {
     const auto invalid = async_test::failure<AppUpdateError>(notHttp.fetchAvailableUpdate({}));
     ASSERT_TRUE(invalid);
     EXPECT_EQ(*invalid, AppUpdateError::invalidServerResponse());
+}
+
+TEST_F(AppUpdateServiceTest, AManifestPastTheLimitIsAnInvalidResponse) {
+    Response huge;
+    huge.headers = {{"Content-Length", "256000000"}};
+    huge.body = kVersionAndSuffix;
+    server_.setRoute(kManifestTarget, huge);
+    const auto announced = async_test::failure<AppUpdateError>(service().fetchAvailableUpdate({}));
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(*announced, AppUpdateError::invalidServerResponse());
+
+    serveManifest(QByteArray(kVersionAndSuffix) + QByteArray(kManifestSizeLimit, '\n'));
+    const auto streamed = async_test::failure<AppUpdateError>(service().fetchAvailableUpdate({}));
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(*streamed, AppUpdateError::invalidServerResponse());
+}
+
+TEST_F(AppUpdateServiceTest, UnsafeInstallerNamesAreRefusedBeforeAnyRequest) {
+    const QString names[] = {
+        QStringLiteral(".bashrc"),
+        QStringLiteral("dir/.profile"),
+        QStringLiteral("Setup\u0000.pkg"),
+        QStringLiteral("Setup\x1b[2J.pkg"),
+        QStringLiteral("Setup\u202Egkp.exe"),  // shows as "Setupexe.pkg"
+        QStringLiteral("Setup\u009B2J.pkg"),   // CSI, an escape sequence in one character
+        QString(256, u'a'),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        serveManifest("HalvikVexUpdaterForMac:2.0:" + name.toUtf8());
+        const auto check = async_test::failure<AppUpdateError>(service().fetchAvailableUpdate({}));
+        ASSERT_TRUE(check);
+        EXPECT_STREQ(check->caseName(), "refusedInstallerFileName");
+
+        const auto download = async_test::failure<AppUpdateError>(
+            service().downloadInstaller(offer(name, QStringLiteral("Setup.pkg")), {}));
+        ASSERT_TRUE(download);
+        EXPECT_STREQ(download->caseName(), "refusedInstallerFileName");
+        EXPECT_TRUE(download->description().startsWith(
+            QStringLiteral("Software installer file name is refused: ")));
+        EXPECT_FALSE(download->description().contains(QChar(0x1B)));
+    }
+    EXPECT_EQ(downloadsEntries(), QStringList());
+    for (const auto& request : server_.requests())
+        EXPECT_EQ(request.target, kManifestTarget);
+    // The longest name a file system takes is still fine.
+    serveFile("/halvikbluetoothmanager/Setup.pkg", "bytes");
+    const QString longest(255, u'a');
+    EXPECT_EQ(QFileInfo(async_test::run(service().downloadInstaller(
+                            offer(longest, QStringLiteral("Setup.pkg")), {})))
+                  .fileName(),
+              longest);
+}
+
+TEST_F(AppUpdateServiceTest, AnInstallerPastTheLimitIsRefusedAndRemoved) {
+    Response huge;
+    huge.headers = {
+        {"Content-Length", QByteArray::number(AppUpdateService::kInstallerSizeLimit + 1)}};
+    huge.body = "the start of something big";
+    server_.setRoute("/halvikbluetoothmanager/Setup.pkg", huge);
+
+    const auto error = async_test::failure<AppUpdateError>(service().downloadInstaller(
+        offer(QStringLiteral("Setup.pkg"), QStringLiteral("Setup.pkg")), {}));
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, AppUpdateError::invalidServerResponse());
+    EXPECT_EQ(downloadsEntries(), QStringList());
+}
+
+TEST_F(AppUpdateServiceTest, AnInstallerAddressLeadingToPlainHttpElsewhereIsRefused) {
+    serveManifest("HalvikVexUpdaterForMac:2.0://updates.example.invalid/Setup.pkg");
+    const auto offered = fetch(service());
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->downloadURL.toString(),
+              QStringLiteral("http://updates.example.invalid/Setup.pkg"));
+    AppSoftwareUpdateInfo direct = *offered;
+    direct.fileName = QStringLiteral("http://updates.example.invalid/Setup.pkg");
+    for (const AppSoftwareUpdateInfo& offer : {*offered, direct}) {
+        SCOPED_TRACE(offer.fileName.toStdString());
+        const auto error =
+            async_test::failure<NetworkError>(service().downloadInstaller(offer, {}));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QNetworkReply::InsecureRedirectError);
+    }
+    EXPECT_EQ(downloadsEntries(), QStringList());
 }
 
 TEST_F(AppUpdateServiceTest, TransportErrorsPassUnchanged) {

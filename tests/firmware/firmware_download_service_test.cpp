@@ -27,9 +27,12 @@
 namespace {
 
 const QUrl kBase(QStringLiteral("https://fw.example.com/halvikbluetoothmanager/"));
-const QString kOverLimit = QStringLiteral(
-    "imageVerificationFailed: Firmware image verification failed: Firmware exceeds the image "
-    "format size limit");
+QString overLimit(const char* limit) {
+    return QStringLiteral(
+               "imageVerificationFailed: Firmware image verification failed: Firmware "
+               "is larger than %1, more than any headset image")
+        .arg(QLatin1String(limit));
+}
 
 // What a download ended with, as one comparable line: the payload, or the error's case and
 // the text the user would see.
@@ -71,19 +74,20 @@ class FakeTransport final : public FirmwareDownloadTransport {
         QUrl url;
         qint64 bodyLimit = -1;
         QString directory;
+        QUrl origin;
     };
 
-    QCoro::Task<HttpResponse> fetchData(QUrl url, qint64 bodyLimit,
+    QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
                                         std::stop_token) const override {
-        calls.push_back({url, bodyLimit, {}});
+        calls.push_back({url, bodyLimit, {}, origin});
         if (during) during();
         if (error) throw *error;
         co_return response;
     }
 
-    QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QString directory,
-                                               std::stop_token) const override {
-        calls.push_back({url, -1, directory});
+    QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QUrl origin, QString directory,
+                                               qint64 bodyLimit, std::stop_token) const override {
+        calls.push_back({url, bodyLimit, directory, origin});
         if (during) during();
         if (error) throw *error;
         const QString path =
@@ -155,9 +159,11 @@ TEST_F(FirmwareDownloadTest, MemoryModeChecksTheAnswerInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.status.value_or(-1) << " " << c.body);
         transport_->response = HttpResponse{c.status, c.body, c.overLimit};
-        EXPECT_EQ(download(kMemory), c.expected ? QString::fromLatin1(c.expected) : kOverLimit);
+        EXPECT_EQ(download(kMemory),
+                  c.expected ? QString::fromLatin1(c.expected) : overLimit("8 bytes"));
         ASSERT_FALSE(transport_->calls.empty());
         EXPECT_EQ(transport_->calls.back().bodyLimit, 8);
+        EXPECT_EQ(transport_->calls.back().origin, kBase);
     }
 }
 
@@ -171,12 +177,12 @@ TEST_F(FirmwareDownloadTest, RequestsTheTrimmedNameUnderTheGivenBase) {
     EXPECT_EQ(transport_->calls[1].url.toEncoded(), "https://mirror.example.com/x.img");
 }
 
-TEST_F(FirmwareDownloadTest, TheImageFormatsLimitIsTheDefault) {
+TEST_F(FirmwareDownloadTest, SixtyFourMiBIsTheDefaultLimit) {
     const FirmwareDownloadService defaultLimit(kBase, kMemory, transport_, dir_.path());
     EXPECT_EQ(outcome(defaultLimit.downloadFirmware(QStringLiteral("x.img"), kBase, {})),
               "memory:IMAGE");
     ASSERT_EQ(transport_->calls.size(), 1u);
-    EXPECT_EQ(transport_->calls[0].bodyLimit, 4'294'967'295);
+    EXPECT_EQ(transport_->calls[0].bodyLimit, 64 * 1024 * 1024);
 }
 
 TEST_F(FirmwareDownloadTest, NamesThatGiveNoUrlFailBeforeAnyRequest) {
@@ -439,11 +445,46 @@ TEST_F(FirmwareDownloadOverHttpTest, TheSizeLimitHolds) {
 
     EXPECT_EQ(download(FirmwareStorageMode::memory, "exact.img"),
               "memory:" + QString(16, QChar('i')));
-    EXPECT_EQ(download(FirmwareStorageMode::memory, "over.img"), kOverLimit);
-    const FirmwareDownloadService imageFormatLimit(base(), FirmwareStorageMode::memory,
-                                                   std::make_shared<HttpFirmwareTransport>(http_),
-                                                   dir_.path());
-    EXPECT_EQ(outcome(imageFormatLimit.downloadFirmware("announced.img", base(), {})), kOverLimit);
+    for (const auto mode : {FirmwareStorageMode::memory, FirmwareStorageMode::temporaryFile}) {
+        SCOPED_TRACE(mode == FirmwareStorageMode::memory ? "memory" : "file");
+        EXPECT_EQ(download(mode, "over.img"), overLimit("16 bytes"));
+        EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+        // The application's limit, far below the image format's 4 GiB.
+        const FirmwareDownloadService application(
+            base(), mode, std::make_shared<HttpFirmwareTransport>(http_), dir_.path());
+        EXPECT_EQ(outcome(application.downloadFirmware("announced.img", base(), {})),
+                  overLimit("64 MiB"));
+        EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+    }
+}
+
+TEST_F(FirmwareDownloadOverHttpTest, ANameLeadingToPlainHttpElsewhereIsNotFetched) {
+    LoopbackHttpServer::Response image;
+    image.body = "IMAGE";
+    route("x.img", image);
+    const QUrl httpsManifest(QStringLiteral("https://fw.example.com/halvikbluetoothmanager/"));
+    const struct {
+        QString name;
+        QUrl manifestBase;
+    } cases[] = {
+        {QStringLiteral("//updates.example.invalid/x.img"), base()},
+        {QStringLiteral("http://updates.example.invalid/x.img"), base()},
+        // Loopback, but named by a manifest that came over https.
+        {base().resolved(QUrl("x.img")).toString(), httpsManifest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        for (const auto mode : {FirmwareStorageMode::memory, FirmwareStorageMode::temporaryFile}) {
+            const QString result =
+                outcome(service(mode).downloadFirmware(c.name, c.manifestBase, {}));
+            EXPECT_TRUE(
+                result.startsWith(QStringLiteral("InsecureRedirectError: Refused to fetch "
+                                                 "http")))
+                << result.toStdString();
+        }
+    }
+    EXPECT_TRUE(server_.requests().isEmpty());
+    EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
 }
 
 TEST_F(FirmwareDownloadOverHttpTest, FileModeReplacesTheEarlierFileAndALinkThere) {

@@ -1,4 +1,5 @@
 #include "firmware_manifest_service.h"
+#include "manifest_text.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,38 @@ TEST_F(ManifestFetchTest, StatusOutsideSuccessIsAServerError) {
             async_test::run(service().fetchUpdateInfo(QStringLiteral("VX-F"), {}));
         EXPECT_EQ(info.version, QStringLiteral("1.0.4"));
     }
+}
+
+// A manifest is a few KB; an endless or huge answer must not fill memory.
+TEST_F(ManifestFetchTest, AnAnswerPastTheManifestLimitIsAnInvalidResponse) {
+    const QByteArray line = "VX-E:1.0:VX-E.img\n";
+    QByteArray atLimit = line.repeated(kManifestSizeLimit / line.size());
+    atLimit += QByteArray(kManifestSizeLimit - atLimit.size(), '\n');
+    LoopbackHttpServer::Response announced;
+    announced.headers = {{"Content-Length", "100000000000"}};
+    announced.body = line;
+    LoopbackHttpServer::Response endless;  // the server never says how much comes
+    endless.headers = {{"Transfer-Encoding", "chunked"}};
+    const QByteArray chunk(64 * 1024, '\n');
+    for (int i = 0; i < 40; ++i)
+        endless.body += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    endless.body += "0\r\n\r\n";
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Response response;
+    };
+    const Case refused[] = {{"announced", announced}, {"streamed", endless}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        server_.setRoute("/halvikbluetoothmanager/Firmware", c.response);
+        const auto error = async_test::failure<FirmwareUpdateWorkflowError>(
+            service().fetchUpdateInfo(QStringLiteral("VX-E"), {}));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, FirmwareUpdateWorkflowError::invalidServerResponse());
+    }
+    serveManifest(200, atLimit);
+    EXPECT_TRUE(
+        async_test::run(service().fetchUpdateInfo(QStringLiteral("VX-E"), {})).isFoundOnServer);
 }
 
 TEST_F(ManifestFetchTest, ProductMissingFromTheManifestIsNoError) {

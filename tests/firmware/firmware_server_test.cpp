@@ -110,7 +110,12 @@ TEST(FirmwareServerTest, OverrideRefusesWithTheReason) {
         {"https://mirror.example.com/#top", "must not carry a query or a fragment"},
         {"https://mirror.example.com/halvikbluetoothmanager/", "not the path"},
         {"https://mirror.example.com:99999", "is not a valid URL"},
-        {"https://mirror example.com\n", "is not a valid URL"},
+        // White space shown where it is, escaped when it is not a plain space.
+        {"https://mirror example.com\n", "\"https://mirror example.com\\n\" contains white space"},
+        {" https://mirror.example.com", "\" https://mirror.example.com\" contains white space"},
+        {"https://mirror.example.com\t", "\"https://mirror.example.com\\t\" contains white space"},
+        {"https://mirror.example.com\x1b[2J",
+         "\"https://mirror.example.com\\x1B[2J\" is not a valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

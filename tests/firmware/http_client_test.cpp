@@ -148,7 +148,7 @@ TEST_F(HttpClientTest, AStopRequestedBeforehandSendsNothing) {
         async_test::failure<NetworkError>(client.get(url("/file"), {}, stop.get_token()));
     const QString directory = scratch.filePath(QStringLiteral("downloads"));
     const auto downloadError = async_test::failure<NetworkError>(
-        client.download(url("/file"), directory, stop.get_token()));
+        client.download(url("/file"), directory, {}, stop.get_token()));
 
     ASSERT_TRUE(getError);
     EXPECT_TRUE(getError->isCancelled());
@@ -269,6 +269,141 @@ TEST_F(HttpClientTest, AnAnnouncedLengthBeyondAnyMemoryIsNoCrash) {
     EXPECT_FALSE(error->isCancelled());
 }
 
+TEST_F(HttpClientTest, ADownloadPastTheLimitStopsAndLeavesNoFile) {
+    const QByteArray piece(2000, 'x');
+    struct Case {
+        const char* name;
+        Response response;
+        qint64 limit;
+        bool over;
+    };
+    const Case cases[] = {
+        {"announced", answer(200, piece, {{"Content-Length", "100000000"}}), 5000, true},
+        {"streamed", chunked({piece, piece, piece}), 5000, true},
+        {"exactly the limit", chunked({piece, piece, piece}), 6000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setRoute("/big.img", c.response);
+        const QString directory = scratch.filePath(QString::fromLatin1(c.name));
+        HttpRequestOptions options;
+        options.bodyLimit = c.limit;
+
+        const HttpFileResponse response =
+            async_test::run(client.download(url("/big.img"), directory, options, {}));
+
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_EQ(response.bodyOverLimit, c.over);
+        if (c.over) {
+            EXPECT_TRUE(response.filePath.isEmpty());
+            EXPECT_TRUE(filesIn(directory).isEmpty())
+                << filesIn(directory).join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(QFileInfo(response.filePath).size(), 6000);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, PlainHttpGoesOnlyToLoopbackAndNeverFollowsHttps) {
+    const QString outside = QStringLiteral("http://updates.example.invalid/x.img");
+    server.setRoute("/away", answer(302, "", {{"Location", outside.toUtf8()}}));
+    server.setRoute("/x.img", answer(200, "image"));
+    struct Case {
+        const char* name;
+        QUrl target;
+        QUrl origin;
+        qsizetype requests;  // reaching the loopback server
+    };
+    const Case cases[] = {
+        {"named directly", QUrl(outside), {}, 0},
+        {"redirected to", url("/away"), {}, 1},
+        {"named by an https manifest", url("/x.img"),
+         QUrl(QStringLiteral("https://updates.example.com/halvikbluetoothmanager/Firmware")), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        const QString directory = scratch.filePath(QString::fromLatin1(c.name));
+        HttpRequestOptions options;
+        options.origin = c.origin;
+
+        const auto getError = async_test::failure<NetworkError>(client.get(c.target, options, {}));
+        const auto downloadError =
+            async_test::failure<NetworkError>(client.download(c.target, directory, options, {}));
+
+        for (const auto& error : {getError, downloadError}) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), QNetworkReply::InsecureRedirectError);
+            EXPECT_TRUE(error->description().startsWith(QStringLiteral("Refused to fetch http")))
+                << error->what();
+        }
+        EXPECT_EQ(server.requests().size() - before, 2 * c.requests);
+        EXPECT_TRUE(filesIn(directory).isEmpty());
+    }
+    // http from a loopback origin to loopback stays allowed.
+    HttpRequestOptions local;
+    local.origin = server.baseUrl();
+    EXPECT_EQ(async_test::run(client.get(url("/x.img"), local, {})).body, "image");
+}
+
+TEST_F(HttpClientTest, ABodyDrippedSlowerThanTheMinimumRateTimesOut) {
+    // Time moves only as the server sends: each piece is `step` later.
+    auto now = std::chrono::steady_clock::time_point{};
+    client.setClock([&now] { return now; });
+    struct Case {
+        const char* name;
+        qsizetype pieceSize;
+        std::chrono::seconds step;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"a byte every 20 s", 1, std::chrono::seconds(20), false},
+        {"900 bytes a second", 900, std::chrono::seconds(1), false},
+        {"2 KB a second", 2048, std::chrono::seconds(1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Response drip = answer(200, QByteArray(200 * 1024, 'd'));
+        drip.pieceSize = c.pieceSize;
+        drip.pieceInterval = std::chrono::milliseconds(1);
+        drip.beforePiece = [&now, step = c.step] { now += step; };
+        server.setRoute("/drip", drip);
+
+        if (c.completes) {
+            EXPECT_EQ(get(QStringLiteral("/drip")).body.size(), 200 * 1024);
+            continue;
+        }
+        const auto error = async_test::failure<NetworkError>(client.get(url("/drip"), {}, {}));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(error->description(),
+                  QStringLiteral("The server sent less than 1 KB/s for 60 seconds"));
+    }
+}
+
+TEST_F(HttpClientTest, FailuresQtLeavesVagueGetAClearText) {
+    struct Case {
+        const char* name;
+        Response response;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a redirect without a Location", answer(302, "moved"),
+         "The server redirected (HTTP 302) without saying where to"},
+        {"a body that is no gzip", answer(200, "plain text", {{"Content-Encoding", "gzip"}}),
+         "Decompression failed: the server sent a damaged compressed body"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setRoute("/vague", c.response);
+
+        const auto error = async_test::failure<NetworkError>(client.get(url("/vague"), {}, {}));
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description(), QString::fromUtf8(c.text));
+    }
+}
+
 TEST_F(HttpClientTest, EphemeralRequestsNeitherSendNorKeepCookies) {
     server.setRoute("/login", answer(200, "hi", {{"Set-Cookie", "session=42; Path=/"}}));
     server.setRoute("/again", answer(200, "hi"));
@@ -301,7 +436,7 @@ TEST_F(HttpClientTest, OtherSchemesAreNotRequested) {
         EXPECT_FALSE(response.statusCode);
         EXPECT_TRUE(response.body.isEmpty());
 
-        const HttpFileResponse file = async_test::run(client.download(target, directory, {}));
+        const HttpFileResponse file = async_test::run(client.download(target, directory, {}, {}));
         EXPECT_FALSE(file.statusCode);
         EXPECT_TRUE(file.filePath.isEmpty());
     }
@@ -317,11 +452,11 @@ TEST_F(HttpClientTest, DownloadWritesEachBodyToANewPrivateFile) {
     const QString directory = scratch.filePath(QStringLiteral("cache/firmware"));
 
     const HttpFileResponse first =
-        async_test::run(client.download(url("/image.img"), directory, {}));
+        async_test::run(client.download(url("/image.img"), directory, {}, {}));
     const HttpFileResponse second =
-        async_test::run(client.download(url("/image.img"), directory, {}));
+        async_test::run(client.download(url("/image.img"), directory, {}, {}));
     const HttpFileResponse missing =
-        async_test::run(client.download(url("/missing.img"), directory, {}));
+        async_test::run(client.download(url("/missing.img"), directory, {}, {}));
 
     EXPECT_EQ(QFileInfo(directory).permissions() & 0x0077, 0) << "group or others may enter";
     EXPECT_EQ(first.statusCode, 200);
@@ -348,12 +483,13 @@ TEST_F(HttpClientTest, AFailedOrStoppedDownloadLeavesNoFile) {
     server.setRoute("/held.img", held());
     const QString directory = scratch.path();
 
-    EXPECT_TRUE(async_test::failure<NetworkError>(client.download(url("/cut.img"), directory, {})));
+    EXPECT_TRUE(
+        async_test::failure<NetworkError>(client.download(url("/cut.img"), directory, {}, {})));
     EXPECT_TRUE(filesIn(directory).isEmpty());
 
     std::stop_source stop;
     async_test::Pending<HttpFileResponse> held(
-        client.download(url("/held.img"), directory, stop.get_token()));
+        client.download(url("/held.img"), directory, {}, stop.get_token()));
     async_test::spinUntil([&] { return server.requests().size() == 2; });
     stop.request_stop();
     try {
@@ -372,7 +508,7 @@ TEST_F(HttpClientTest, ADownloadDirectoryThatCannotBeCreatedIsAFileSystemError) 
     const QString directory = scratch.filePath(QStringLiteral("plain-file/downloads"));
 
     const auto error =
-        async_test::failure<FileSystemError>(client.download(url("/x"), directory, {}));
+        async_test::failure<FileSystemError>(client.download(url("/x"), directory, {}, {}));
 
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->caseName(), "create");
@@ -456,6 +592,26 @@ TEST_F(HttpsClientTest, AnUntrustedServerIsRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), QNetworkReply::SslHandshakeFailedError);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpsClientTest, ARedirectFromHttpsToPlainHttpIsRefusedEvenOnLoopback) {
+    LoopbackHttpServer plain;
+    ASSERT_TRUE(plain.listen());
+    plain.setRoute("/Firmware", answer(200, "downgraded"));
+    server.setRoute(
+        "/down",
+        answer(302, "", {{"Location", plain.baseUrl().resolved(QUrl("Firmware")).toEncoded()}}));
+    HttpClient client;
+    client.addCaCertificates({tls.certificate});
+
+    const auto error = async_test::failure<NetworkError>(
+        client.get(server.baseUrl().resolved(QUrl("down")), {}, {}));
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QNetworkReply::InsecureRedirectError);
+    EXPECT_TRUE(error->description().contains(QStringLiteral("must not lead to plain http")))
+        << error->what();
+    EXPECT_TRUE(plain.requests().isEmpty());
 }
 
 TEST_F(HttpsClientTest, AServerSignedByAnAddedCaIsAccepted) {
