@@ -12,11 +12,14 @@
 #include "firmware_version_utils.h"
 #include "network_error.h"
 #include "updater_error.h"
+#include "visible_text.h"
 
 namespace {
 
+// Names and versions come from the server: printed with control characters escaped, so
+// they cannot move the cursor or rewrite the screen.
 void printLine(const char* label, const QString& value) {
-    std::printf("%-18s %s\n", label, value.toUtf8().constData());
+    std::printf("%-18s %s\n", label, visibleText(value).toUtf8().constData());
 }
 
 void printCheck(const FirmwareCheckResult& result) {
@@ -110,9 +113,10 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
         selected = findLanguage(options, *language);
         if (!selected) {
             std::fprintf(stderr, "Error: no firmware for the language '%s'; offered: %s\n",
-                         language->toUtf8().constData(),
-                         options.isEmpty() ? "one image for all languages"
-                                           : languageList(options).toUtf8().constData());
+                         visibleText(*language).toUtf8().constData(),
+                         options.isEmpty()
+                             ? "one image for all languages"
+                             : visibleText(languageList(options)).toUtf8().constData());
             co_return kExitFailed;
         }
     } else if (!options.isEmpty()) {
@@ -127,7 +131,7 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
     FirmwareUpdateRunHooks hooks;
     hooks.downloadStarted = [this, &info] {
         progress_.setStage(CliUpdateStage::downloading);
-        std::printf("Downloading %s...\n", info.fileName.toUtf8().constData());
+        std::printf("Downloading %s...\n", visibleText(info.fileName).toUtf8().constData());
         std::fflush(stdout);
     };
     hooks.beforeInstall = [this](std::stop_token) -> QCoro::Task<> {

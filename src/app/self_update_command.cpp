@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli_exit_codes.h"
+#include "visible_text.h"
 
 QCoro::Task<int> checkForUpdaterUpdate(const AppUpdateService& service, std::stop_token stop) {
     const std::optional<AppSoftwareUpdateInfo> offer = co_await service.fetchAvailableUpdate(stop);
@@ -11,8 +12,10 @@ QCoro::Task<int> checkForUpdaterUpdate(const AppUpdateService& service, std::sto
                     service.currentVersion.toUtf8().constData());
         co_return kExitOk;
     }
+    // The version and the address come from the server: control characters escaped.
     std::printf("A newer updater is available: version %s (this is %s).\n",
-                offer->version.toUtf8().constData(), service.currentVersion.toUtf8().constData());
-    std::printf("Installer: %s\n", offer->downloadURL.toString().toUtf8().constData());
+                visibleText(offer->version).toUtf8().constData(),
+                service.currentVersion.toUtf8().constData());
+    std::printf("Installer: %s\n", visibleText(offer->downloadURL.toString()).toUtf8().constData());
     co_return kExitOk;
 }

@@ -50,6 +50,7 @@
 #include "updater_error.h"
 #include "usb_manager.h"
 #include "virtual_headset_options.h"
+#include "visible_text.h"
 #include "worker_job.h"
 
 namespace {
@@ -80,8 +81,9 @@ int report_status(int32_t status) {
     return kExitFailed;
 }
 
+// Device names and versions are outside text too: control characters escaped.
 void print_line(const char* label, const QString& value) {
-    std::printf("%-17s %s\n", label, value.toUtf8().constData());
+    std::printf("%-17s %s\n", label, visibleText(value).toUtf8().constData());
 }
 
 const char* registry_model_name(uint16_t product) {
@@ -191,7 +193,8 @@ QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
         if (error.isCancelled()) co_return stop.report();
         print_error("Error: %s\n", error.what());
     } catch (const UpdaterError& error) {
-        print_error("Error: %s\n", error.what());
+        // Error texts may carry a server's versions and names.
+        print_error("Error: %s\n", visibleText(error.description()).toUtf8().constData());
     } catch (const CancellationError&) {
         co_return stop.report();
     }

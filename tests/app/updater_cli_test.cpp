@@ -1,10 +1,13 @@
 // The command-line tools as a user runs them: exact output and exit codes, against a
 // virtual headset in virtual time.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_run.h"
@@ -79,6 +83,60 @@ class DemoServer {
   private:
     pid_t pid_ = -1;
     std::string url_;
+};
+
+// A hostile firmware server on loopback: every request gets the same 200 answer.
+class FixedAnswerServer {
+  public:
+    explicit FixedAnswerServer(std::string body) : body_(std::move(body)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FixedAnswerServer() {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+    }
+    std::string env() const {
+        return "HALVIK_UPDATER_SERVER=http://127.0.0.1:" + std::to_string(port_) + " ";
+    }
+
+  private:
+    void serve() {
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = read(connection, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                "\r\nConnection: close\r\n\r\n" + body_;
+            if (write(connection, answer.data(), answer.size()) < 0) {
+                // The client went away; the next one may still come.
+            }
+            close(connection);
+        }
+    }
+
+    std::string body_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 class UpdaterCliTest : public ::testing::Test {
@@ -309,6 +367,30 @@ TEST_F(UpdaterCliTest, AsksWhetherANewerUpdaterExists) {
     const ToolRun r = run(server.env() + cli("self-update --check"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "The updater is up to date (version 0.1.0).\n");
+}
+
+TEST_F(UpdaterCliTest, ServerTextReachesTheTerminalEscaped) {
+    // Both manifests in one body: a clear-screen and a bell in the version, colour in the file
+    // name, a writing-direction override in the updater's version.
+    const FixedAnswerServer server(
+        "VX-E:1.2\x1b[2J\x07:VX-E\x1b[31m.img\n"
+        "HalvikVexUpdaterForMac:9.9\xe2\x80\xae:Setup.pkg\n");
+    const ToolRun check = run(server.env() + cli("--simulate 0x3350 check"));
+    EXPECT_NE(check.output.find("Offered version:   1.2\\x1B[2J\\x07\n"), std::string::npos)
+        << check.output;
+
+    const ToolRun update = run(server.env() + cli("--simulate 0x3350 --virtual-time update"));
+    EXPECT_NE(update.output.find("Downloading VX-E\\x1B[31m.img...\n"), std::string::npos)
+        << update.output;
+
+    const ToolRun self = run(server.env() + cli("self-update --check"));
+    EXPECT_NE(self.output.find("version 9.9\\u{202E}.0 "), std::string::npos) << self.output;
+
+    for (const ToolRun& r : {check, update, self}) {
+        EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('\x07'), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("\xe2\x80\xae"), std::string::npos) << r.output;
+    }
 }
 
 TEST_F(UpdaterCliTest, ServerFailuresAreReportedWithTheirType) {
