@@ -92,8 +92,8 @@ const std::array<CommandSpec, 9> kCommands{{
 }};
 
 const CommandSpec* findCommand(const QString& name) {
-    for (const CommandSpec& spec : kCommands) {
-        if (name == QLatin1String(spec.name)) return &spec;
+    for (const CommandSpec& entry : kCommands) {
+        if (name == QLatin1String(entry.name)) return &entry;
     }
     return nullptr;
 }
@@ -198,12 +198,12 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
 
     CliInvocation inv;
     inv.command = words.first();
-    const CommandSpec* spec = findCommand(inv.command);
-    if (!spec) return usageError(QStringLiteral("unknown command '%1'").arg(inv.command));
+    const CommandSpec* entry = findCommand(inv.command);
+    if (!entry) return usageError(QStringLiteral("unknown command '%1'").arg(inv.command));
     takeGlobals(g, global, inv);
 
     const CommandOptions c;
-    const QList<QCommandLineOption> offered = spec->options(c);
+    const QList<QCommandLineOption> offered = entry->options(c);
     QCommandLineParser parser;
     parser.addOptions(g.all());
     parser.addOptions(offered);
@@ -215,13 +215,13 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
     if (const auto error = takeCommandOptions(c, offered, parser, inv)) return *error;
 
     inv.arguments = parser.positionalArguments();
-    const qsizetype wanted = spec->argument ? 1 : 0;
+    const qsizetype wanted = entry->argument ? 1 : 0;
     if (inv.arguments.size() != wanted) {
         if (wanted == 0) {
             return usageError(QStringLiteral("'%1' takes no argument").arg(inv.command));
         }
         return usageError(QStringLiteral("'%1' takes one argument, %2")
-                              .arg(inv.command, QLatin1String(spec->argument)));
+                              .arg(inv.command, QLatin1String(entry->argument)));
     }
     if (const auto error = checkCombination(inv)) return *error;
     return inv;
