@@ -4,6 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <cstdio>
+
+#include "cancellation.h"
+#include "cli_exit_codes.h"
+#include "firmware_version_utils.h"
+#include "updater_error.h"
 
 namespace {
 
@@ -19,7 +25,7 @@ QJsonObject deviceJson(const DetectedDevice& device) {
     };
 }
 
-QJsonObject firmwareJson(const FirmwareUpdateInfo& info) {
+QJsonObject firmwareJson(const FirmwareUpdateInfo& info, bool olderThanInstalled) {
     QJsonArray packets;
     for (const FirmwareFilePacket& packet : info.languagePackets) {
         packets.append(QJsonObject{{"language", packet.language},
@@ -34,6 +40,7 @@ QJsonObject firmwareJson(const FirmwareUpdateInfo& info) {
         {"manifestURL", info.manifestURL.toString()},
         {"downloadBaseURL", info.downloadBaseURL.toString()},
         {"languagePackets", packets},
+        {"olderThanInstalled", olderThanInstalled},
     };
 }
 
@@ -50,7 +57,7 @@ QByteArray checkResultJson(const FirmwareCheckResult& result) {
     }
     const QJsonObject root{
         {"device", deviceJson(result.device)},
-        {"firmware", firmwareJson(result.firmwareInfo)},
+        {"firmware", firmwareJson(result.firmwareInfo, offeredIsOlder(result))},
         {"updateAvailable", result.isUpdateAvailable()},
         {"languageOptions", options},
     };
@@ -62,4 +69,34 @@ QByteArray errorJson(const char* type, const char* caseName, const QString& desc
                             {"case", QString::fromUtf8(caseName)},
                             {"description", description}};
     return QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Indented);
+}
+
+QByteArray infoJson(const DetectedDevice& device, const QString& node) {
+    QJsonObject object = deviceJson(device);
+    object.insert(QStringLiteral("node"), node);
+    return QJsonDocument(QJsonObject{{"device", object}}).toJson(QJsonDocument::Indented);
+}
+
+QCoro::Task<int> printJsonOrError(QCoro::Task<QByteArray> make) {
+    try {
+        const QByteArray json = co_await make;
+        std::fputs(json.constData(), stdout);
+        co_return kExitOk;
+    } catch (const UpdaterError& error) {
+        std::fputs(errorJson(error.typeName(), error.caseName(), error.description()).constData(),
+                   stdout);
+    } catch (const CancellationError&) {
+        std::fputs(
+            errorJson("CancellationError", "cancelled", QStringLiteral("Cancelled")).constData(),
+            stdout);
+        co_return kExitInterrupted;
+    }
+    co_return kExitFailed;
+}
+
+bool offeredIsOlder(const FirmwareCheckResult& result) {
+    if (!result.firmwareInfo.isFoundOnServer) return false;
+    const auto order = FirmwareVersionUtils::compareNormalized(result.firmwareInfo.version,
+                                                               result.device.currentVersion);
+    return order && *order < 0;
 }

@@ -14,24 +14,28 @@ const QString kHelpText = QStringLiteral(
     "Usage: halvik-updater-cli [OPTIONS] COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  devices            list the connected headsets\n"
-    "  info               recognise the connected headset\n"
+    "  devices [--json]   list the connected headsets with their device nodes\n"
+    "  info [--json]      recognise the connected headset\n"
     "  image FILE         check a firmware image and name its product\n"
     "  flash FILE [--expect-version V]\n"
     "                     install a firmware image on the connected headset; with\n"
     "                     --expect-version, then read the version back until it is V\n"
     "  set-language ID    switch the headset's voice-prompt language\n"
     "  check [--json]     ask the firmware server what it offers for the headset\n"
-    "  update [--language NAME]\n"
+    "  update [--language NAME] [--allow-older]\n"
     "                     check, download, install and verify the offered firmware\n"
-    "                     (NAME: one of the languages 'check' lists)\n"
+    "                     (NAME: one of the languages 'check' lists); a firmware older\n"
+    "                     than the installed one only with --allow-older\n"
     "  self-update --check\n"
     "                     ask the server whether a newer updater exists\n"
     "  serve-demo [--port N]\n"
     "                     run the demo firmware server on 127.0.0.1\n"
     "\n"
     "Options:\n"
+    "  --device NODE      the headset to use when several are connected, by the node\n"
+    "                     'devices' lists (e.g. /dev/hidraw3)\n"
     "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
+    "                     (given again: one more virtual headset)\n"
     "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
     "  -v, --verbose      print diagnostics on standard error\n"
     "  -h, --help         show this help\n"
@@ -59,7 +63,7 @@ struct GlobalOptions {
     QCommandLineOption version{QStringLiteral("version")};
 
     QList<QCommandLineOption> all() const {
-        return {simulate, virtualTime, verbose, help, version};
+        return {simulate, virtualTime, device, verbose, help, version};
     }
 };
 
@@ -80,13 +84,16 @@ struct CommandSpec {
 };
 
 const std::array<CommandSpec, 9> kCommands{{
-    {"devices", nullptr, [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
-    {"info", nullptr, [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
+    {"devices", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
+    {"info", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
     {"image", "FILE", [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
     {"flash", "FILE", [](const CommandOptions& o) { return QList{o.expectVersion}; }},
     {"set-language", "ID", [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
     {"check", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
-    {"update", nullptr, [](const CommandOptions& o) { return QList{o.language}; }},
+    {"update", nullptr,
+     [](const CommandOptions& o) {
+         return QList{o.language, o.allowOlder};
+     }},
     {"self-update", nullptr, [](const CommandOptions& o) { return QList{o.check}; }},
     {"serve-demo", nullptr, [](const CommandOptions& o) { return QList{o.port}; }},
 }};
@@ -139,7 +146,7 @@ bool given(const QCommandLineParser& parser, const QList<QCommandLineOption>& of
 // Values from the global parser, overridden by the same options given after the command.
 void takeGlobals(const GlobalOptions& g, const QCommandLineParser& parser, CliInvocation& inv) {
     const QList<QCommandLineOption> offered = g.all();
-    if (given(parser, offered, g.simulate)) inv.simulate = parser.value(g.simulate);
+    if (given(parser, offered, g.simulate)) inv.simulate += parser.values(g.simulate);
     if (given(parser, offered, g.device)) inv.device = parser.value(g.device);
     inv.virtualTime = inv.virtualTime || given(parser, offered, g.virtualTime);
     inv.verbose = inv.verbose || given(parser, offered, g.verbose);
@@ -163,11 +170,8 @@ std::optional<CliAnswer> takeCommandOptions(const CommandOptions& c,
 }
 
 std::optional<CliAnswer> checkCombination(const CliInvocation& inv) {
-    if (inv.virtualTime && !inv.simulate) {
+    if (inv.virtualTime && inv.simulate.isEmpty()) {
         return usageError(QStringLiteral("--virtual-time needs --simulate"));
-    }
-    if (inv.device && inv.simulate) {
-        return usageError(QStringLiteral("--device and --simulate exclude each other"));
     }
     if (inv.command == QLatin1String("self-update") && !inv.checkOnly) {
         return usageError(QStringLiteral("'self-update' takes --check"));

@@ -13,7 +13,7 @@ inline constexpr char kCliProgram[] = "halvik-updater-cli";
 struct CliInvocation {
     QString command;
     QStringList arguments;  // the command's positional arguments
-    std::optional<QString> simulate;
+    QStringList simulate;   // one virtual headset per --simulate
     bool virtualTime = false;
     std::optional<QString> device;  // --device NODE
     bool verbose = false;

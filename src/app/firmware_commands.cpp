@@ -30,8 +30,10 @@ void printCheck(const FirmwareCheckResult& result) {
                               .arg(device.productId, 4, 16, QLatin1Char('0'))
                               .arg(device.displayName));
     printLine("Installed version:", device.currentVersion);
-    printLine("Offered version:",
-              info.isFoundOnServer ? info.version : QStringLiteral("(not on the server)"));
+    printLine("Offered version:", !info.isFoundOnServer ? QStringLiteral("(not on the server)")
+                                  : offeredIsOlder(result)
+                                      ? info.version + QStringLiteral(" (older than installed)")
+                                      : info.version);
     printLine("Update available:",
               result.isUpdateAvailable() ? QStringLiteral("yes") : QStringLiteral("no"));
     const QList<FirmwareLanguageSelectionOption> options = result.languageOptions();
@@ -98,7 +100,7 @@ QCoro::Task<int> FirmwareCommands::check(bool json) {
     co_return progress_.exitCode();
 }
 
-QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
+QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool allowOlder) {
     progress_.setStage(CliUpdateStage::preparing);
     std::printf("Checking the headset and the firmware server...\n");
     std::fflush(stdout);
@@ -125,6 +127,15 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language) {
     if (!result.isUpdateAvailable()) {
         std::printf("The headset already has the offered firmware.\n");
         co_return kExitOk;
+    }
+    if (offeredIsOlder(result) && !allowOlder) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "Error: the offered firmware %s is older than the installed %s; "
+                     "add --allow-older to install it anyway\n",
+                     result.firmwareInfo.version.toUtf8().constData(),
+                     result.device.currentVersion.toUtf8().constData());
+        co_return kExitFailed;
     }
 
     const FirmwareUpdateInfo info = effectiveFirmwareInfo(result.firmwareInfo, selected);

@@ -23,8 +23,9 @@ class FirmwareCommands {
     // the language choices; with `json`, one JSON object instead (also for a failure).
     QCoro::Task<int> check(bool json);
     // The check, then an update run with the chosen language's image (by key or display
-    // name; the first choice when none is named).
-    QCoro::Task<int> update(std::optional<QString> language);
+    // name; the first choice when none is named). A firmware older than the installed one is
+    // refused unless `allowOlder`.
+    QCoro::Task<int> update(std::optional<QString> language, bool allowOlder);
 
   private:
     const FirmwareUpdateManager& manager_;

@@ -27,9 +27,18 @@ SimulateArgument takeSimulateArgument(int argc, char** argv, int& i,
 
 std::variant<std::unique_ptr<SimulatedHeadset>, std::string> SimulatedHeadset::create(
     const std::string& description, bool virtualTime) {
-    auto config = parseVirtualHeadsetOptions(description);
-    if (const auto* error = std::get_if<VirtualHeadsetOptionsError>(&config)) {
-        return "--simulate: " + error->message;
+    return create(std::vector<std::string>{description}, virtualTime);
+}
+
+std::variant<std::unique_ptr<SimulatedHeadset>, std::string> SimulatedHeadset::create(
+    const std::vector<std::string>& descriptions, bool virtualTime) {
+    std::vector<VirtualHeadsetConfig> configs;
+    for (const std::string& description : descriptions) {
+        auto config = parseVirtualHeadsetOptions(description);
+        if (const auto* error = std::get_if<VirtualHeadsetOptionsError>(&config)) {
+            return "--simulate: " + error->message;
+        }
+        configs.push_back(std::get<VirtualHeadsetConfig>(std::move(config)));
     }
     std::unique_ptr<SimulatedHeadset> setup(new SimulatedHeadset());
     setup->bus_ = std::make_unique<SimulatedBus>();
@@ -37,7 +46,8 @@ std::variant<std::unique_ptr<SimulatedHeadset>, std::string> SimulatedHeadset::c
         setup->clock_ = std::make_unique<VirtualClock>();
         setup->serviceClock_ = std::make_unique<SteppingClock>();
     }
-    setup->headset_ = std::make_unique<VirtualHeadset>(std::get<VirtualHeadsetConfig>(config));
+    for (VirtualHeadsetConfig& config : configs)
+        setup->headsets_.push_back(std::make_unique<VirtualHeadset>(std::move(config)));
     return setup;
 }
 

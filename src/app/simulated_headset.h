@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 class ServiceClock;
 class SimulatedBus;
@@ -26,7 +27,7 @@ SimulateArgument takeSimulateArgument(int argc, char** argv, int& i,
 // The usage error for a --simulate without a value.
 inline constexpr char kSimulateMissingValue[] = "--simulate needs a device description";
 
-// The simulated bus with the virtual headset on it, for as long as this lives. Without
+// The simulated bus with the virtual headsets on it, for as long as this lives. Without
 // virtual time the headset's restarts and delays take real time, as a real headset's do.
 class SimulatedHeadset {
   public:
@@ -34,6 +35,9 @@ class SimulatedHeadset {
     // ("--simulate: ...").
     static std::variant<std::unique_ptr<SimulatedHeadset>, std::string> create(
         const std::string& description, bool virtualTime);
+    // Several virtual headsets on the one bus, in the order given (identities sim:1, sim:2...).
+    static std::variant<std::unique_ptr<SimulatedHeadset>, std::string> create(
+        const std::vector<std::string>& descriptions, bool virtualTime);
     ~SimulatedHeadset();
     SimulatedHeadset(const SimulatedHeadset&) = delete;
     SimulatedHeadset& operator=(const SimulatedHeadset&) = delete;
@@ -46,7 +50,7 @@ class SimulatedHeadset {
 
     // Torn down in reverse: the headset leaves the bus before the backend goes.
     std::unique_ptr<SimulatedBus> bus_;
-    std::unique_ptr<VirtualHeadset> headset_;
+    std::vector<std::unique_ptr<VirtualHeadset>> headsets_;
     std::unique_ptr<VirtualClock> clock_;
     std::unique_ptr<SteppingClock> serviceClock_;
 };

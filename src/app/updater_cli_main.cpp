@@ -3,6 +3,8 @@
 // to a virtual headset instead of USB; HALVIK_UPDATER_SERVER points it at another firmware
 // server (serve-demo runs one on loopback).
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,9 +25,12 @@
 
 #include "app_update_service.h"
 #include "cancellation.h"
+#include "check_result_json.h"
 #include "cli_arguments.h"
 #include "cli_exit_codes.h"
 #include "cli_stop.h"
+#include "connected_headsets.h"
+#include "console_progress.h"
 #include "demo_server.h"
 #include "device_commands.h"
 #include "device_console.h"
@@ -55,7 +60,13 @@
 
 namespace {
 
-constexpr size_t kMaxListed = 16;
+// The commands that talk to one headset; with several connected, --device says which.
+bool usesOneHeadset(const QString& command) {
+    for (const char* name : {"info", "flash", "set-language", "check", "update"}) {
+        if (command == QLatin1String(name)) return true;
+    }
+    return false;
+}
 
 int usage_error(const QString& message) {
     std::fprintf(stderr, "%s\n", cliUsageErrorLine(message).toUtf8().constData());
@@ -86,23 +97,16 @@ void print_line(const char* label, const QString& value) {
     std::printf("%-17s %s\n", label, visibleText(value).toUtf8().constData());
 }
 
-const char* registry_model_name(uint16_t product) {
-    const product_entry* entry = device_registry_lookup(product);
-    return entry ? entry->model_name : "(not a supported model)";
-}
-
-int run_devices() {
-    hid_device_properties found[kMaxListed];
-    const size_t count = hid_list_devices(0, found, kMaxListed);
-    if (count == 0) {
+int run_devices(bool json) {
+    const std::vector<ConnectedHeadset> headsets = connectedHeadsets();
+    if (json) {
+        std::fputs(headsetsJson(headsets).constData(), stdout);
+    } else if (headsets.empty()) {
         std::fprintf(stderr, "No headset connected.\n");
-        return kExitFailed;
+    } else {
+        std::fputs(headsetLines(headsets).toUtf8().constData(), stdout);
     }
-    for (size_t i = 0; i < count && i < kMaxListed; ++i) {
-        const auto product = static_cast<uint16_t>(found[i].product_id);
-        std::printf("0x%04X  %s\n", product, registry_model_name(product));
-    }
-    return kExitOk;
+    return headsets.empty() ? kExitFailed : kExitOk;
 }
 
 int run_image(const QString& path) {
@@ -134,8 +138,15 @@ class DeviceCommands {
           progress_(stop),
           keepAwake_(keepAwake) {}
 
-    QCoro::Task<int> info() {
+    QCoro::Task<int> info(bool json) {
+        if (json) {
+            co_return co_await printJsonOrError([this]() -> QCoro::Task<QByteArray> {
+                const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
+                co_return infoJson(device, selectedHeadsetNode(device.productId));
+            }());
+        }
         const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
+        print_line("Device node:", selectedHeadsetNode(device.productId));
         print_line("Product ID:", QString::asprintf("0x%04X", device.productId));
         print_line("Device name:", device.deviceName);
         print_line("Display name:", device.displayName);
@@ -163,9 +174,13 @@ class DeviceCommands {
         }
         std::printf("Waiting for the headset to restart, then reading its version...\n");
         std::fflush(stdout);
-        co_await installer_.verifyInstalledVersion(device.productId, *expected, stop_);
-        print_line("Firmware version verified:",
-                   FirmwareVersionUtils::normalizedVersion(*expected));
+        // A build or release candidate asked for is meant exactly: 1.1.0build1 is not 1.1.0build4.
+        const auto match = FirmwareVersionUtils::namesBuildOrCandidate(*expected)
+                               ? FirmwareUpdateService::VersionMatch::exact
+                               : FirmwareUpdateService::VersionMatch::normalized;
+        const QString read =
+            co_await installer_.verifyInstalledVersion(device.productId, *expected, stop_, match);
+        print_line("Firmware version verified:", read);
         co_return kExitOk;
     }
 
@@ -207,9 +222,12 @@ std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCom
                                              const AppUpdateService& selfUpdate,
                                              const CliStop& stop) {
     const QString& command = inv.command;
-    if (command == QLatin1String("devices")) return run_devices();
+    if (command == QLatin1String("devices")) return run_devices(inv.json);
     if (command == QLatin1String("image")) return run_image(inv.arguments[0]);
-    if (command == QLatin1String("info")) return run_command(device.info(), stop);
+    if (command == QLatin1String("info")) {
+        if (inv.json) return device.info(true);
+        return run_command(device.info(false), stop);
+    }
     if (command == QLatin1String("check")) {
         if (inv.json) return firmware.check(true);
         return run_command(firmware.check(false), stop);
@@ -217,7 +235,9 @@ std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCom
     if (command == QLatin1String("self-update")) {
         return run_command(checkForUpdaterUpdate(selfUpdate, stop.token()), stop);
     }
-    if (command == QLatin1String("update")) return run_command(firmware.update(inv.language), stop);
+    if (command == QLatin1String("update")) {
+        return run_command(firmware.update(inv.language, inv.allowOlder), stop);
+    }
     if (command == QLatin1String("flash")) {
         return run_command(device.flash(inv.arguments[0], inv.expectVersion), stop);
     }
@@ -244,13 +264,24 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    device_console_set_progress_lines(ConsoleProgress::styleFor(STDOUT_FILENO) ==
+                                      ConsoleProgress::Style::lines);
     std::unique_ptr<SimulatedHeadset> simulated;
-    if (inv.simulate) {
-        auto created = SimulatedHeadset::create(inv.simulate->toStdString(), inv.virtualTime);
+    if (!inv.simulate.isEmpty()) {
+        std::vector<std::string> descriptions;
+        for (const QString& description : inv.simulate)
+            descriptions.push_back(description.toStdString());
+        auto created = SimulatedHeadset::create(descriptions, inv.virtualTime);
         if (const auto* error = std::get_if<std::string>(&created)) {
             return usage_error(QString::fromStdString(*error));
         }
         simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
+    }
+    if (usesOneHeadset(inv.command)) {
+        if (const auto refusal = chooseHeadset(inv.device)) {
+            std::fputs(refusal->toUtf8().constData(), stderr);
+            return kExitFailed;
+        }
     }
 
     CliStop stop;

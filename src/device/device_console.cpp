@@ -2,13 +2,21 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
+#include <optional>
 #include <string>
+
+#include "console_progress.h"
 
 namespace {
 
 std::atomic<FILE*> g_progress{nullptr};
 std::atomic<FILE*> g_problems{nullptr};
 std::atomic<bool> g_at_line_start{true};
+std::atomic<bool> g_progress_lines{false};
+// One installation at a time prints progress; the lock keeps a late one from tearing it.
+std::mutex g_progress_lock;
+std::optional<ConsoleProgress> g_progress_line;
 
 std::string format_piece(const char* format, va_list args) {
     va_list copy;
@@ -55,4 +63,31 @@ void hid_log(const char* format, ...) {
     va_start(args, format);
     write_piece(stream ? stream : stderr, format, args);
     va_end(args);
+}
+
+void device_console_set_progress_lines(bool lines) {
+    g_progress_lines.store(lines);
+}
+
+void device_progress_begin(const char* label) {
+    const std::lock_guard guard(g_progress_lock);
+    g_progress_line.emplace(
+        g_progress_lines.load() ? ConsoleProgress::Style::lines : ConsoleProgress::Style::redraw,
+        label);
+    device_print("%s", g_progress_line->begin().c_str());
+}
+
+void device_progress_update(int percent) {
+    const std::lock_guard guard(g_progress_lock);
+    if (!g_progress_line) return;
+    const std::string text = g_progress_line->update(percent);
+    if (!text.empty()) device_print("%s", text.c_str());
+}
+
+void device_progress_end() {
+    const std::lock_guard guard(g_progress_lock);
+    if (!g_progress_line) return;
+    const std::string text = g_progress_line->end();
+    if (!text.empty()) device_print("%s", text.c_str());
+    g_progress_line.reset();
 }

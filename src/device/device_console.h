@@ -10,6 +10,13 @@
 void device_console_redirect(FILE* progress, FILE* problems);
 
 void device_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An installation's percentage on the progress stream, printed by a ConsoleProgress: redrawn
+// in place on a terminal, plain lines at every 10 % elsewhere (set once at start, default
+// redraw). begin shows 0 % after `label`; end leaves the output at the start of a line.
+void device_console_set_progress_lines(bool lines);
+void device_progress_begin(const char* label);
+void device_progress_update(int percent);
+void device_progress_end();
 // Whether the last progress piece printed ended its line (true before any was printed), so
 // a caller can start its own line after an installation that ended mid-line.
 bool device_console_at_line_start();

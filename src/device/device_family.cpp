@@ -199,7 +199,7 @@ int32_t send_blocks(hid_device* device, uint8_t last_block_command, const uint8_
         }
         sent += n;
         uint64_t percent = uint64_t{sent} * 100 / uint64_t{size};
-        device_print("\b\b\b\b%3d%%", static_cast<int>(percent));
+        device_progress_update(static_cast<int>(percent));
     }
     return DEVICE_OK;
 }
@@ -353,7 +353,8 @@ int32_t family_download(hid_device* device, const family_transfer& transfer, con
     if (status != DEVICE_OK) {
         return status;
     }
-    device_print("done.\n      Progress:   0%%");
+    device_print("done.\n");
+    device_progress_begin("      Progress: ");
     status = send_blocks(device, transfer.last_block_command, data, size);
     if (status != DEVICE_OK) {
         return status;
@@ -362,7 +363,8 @@ int32_t family_download(hid_device* device, const family_transfer& transfer, con
     if (status != DEVICE_OK) {
         return status;
     }
-    device_print("\n      Downloading complete\n");
+    device_progress_end();
+    device_print("      Downloading complete\n");
     return DEVICE_OK;
 }
 

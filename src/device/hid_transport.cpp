@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -146,7 +147,12 @@ bool passes_product_test(int32_t product, uint16_t wanted) {
 struct candidate_search {
     uint16_t wanted;
     std::vector<hid_device_properties> found;  // de-duplicated by identity, in order
+    std::vector<std::string> set_aside;        // identities passed over (hid_select_device)
 };
+
+// The devices searches pass over (hid_select_device).
+std::mutex g_set_aside_lock;
+std::vector<std::string> g_set_aside;
 
 bool visit_candidate(void* arg, const hid_device_properties* props) {
     auto* search = static_cast<candidate_search*>(arg);
@@ -155,6 +161,10 @@ bool visit_candidate(void* arg, const hid_device_properties* props) {
         return true;
     }
     const std::string_view identity(props->identity, strnlen(props->identity, HID_IDENTITY_SIZE));
+    if (std::find(search->set_aside.begin(), search->set_aside.end(), identity) !=
+        search->set_aside.end()) {
+        return true;
+    }
     const bool known = std::any_of(search->found.begin(), search->found.end(), [&](const auto& p) {
         return identity == std::string_view(p.identity, strnlen(p.identity, HID_IDENTITY_SIZE));
     });
@@ -247,8 +257,27 @@ bool hid_is_excluded_product(uint16_t product_id) {
            kExcludedProducts.end();
 }
 
+void hid_select_device(const char* identity) {
+    std::vector<std::string> others;
+    if (identity != nullptr) {
+        candidate_search search{0, {}, {}};
+        const hid_platform_backend* backend = hid_platform_current();
+        backend->enumerate(backend->ctx, visit_candidate, &search);
+        for (const hid_device_properties& props : search.found) {
+            std::string found(props.identity, strnlen(props.identity, HID_IDENTITY_SIZE));
+            if (found != identity) others.push_back(std::move(found));
+        }
+    }
+    const std::lock_guard guard(g_set_aside_lock);
+    g_set_aside = std::move(others);
+}
+
 size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t max) {
-    candidate_search search{product_id, {}};
+    candidate_search search{product_id, {}, {}};
+    {
+        const std::lock_guard guard(g_set_aside_lock);
+        search.set_aside = g_set_aside;
+    }
     const hid_platform_backend* backend = hid_platform_current();
     backend->enumerate(backend->ctx, visit_candidate, &search);
     if (out != nullptr) std::copy_n(search.found.begin(), std::min(max, search.found.size()), out);
@@ -270,7 +299,7 @@ uint16_t hid_first_product_id() {
 
 bool hid_find_inaccessible(uint16_t product_id, char* node, size_t size) {
     if (node == nullptr || size == 0) return false;
-    candidate_search search{product_id, {}};
+    candidate_search search{product_id, {}, {}};
     const hid_platform_backend* backend = hid_platform_current();
     backend->enumerate(backend->ctx, visit_candidate, &search);
     for (const hid_device_properties& props : search.found) {

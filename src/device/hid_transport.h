@@ -48,6 +48,13 @@ uint16_t hid_first_product_id();
 // of `out` and returns how many matched in all.
 size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t max);
 
+// For a program told which of several headsets to use: from now on every search passes over
+// the headsets present now other than the one with this identity (as enumeration reports it).
+// The others are set aside rather than the one chosen kept, because a headset that restarts
+// after an update comes back under a new identity. nullptr lifts it. Set before device work
+// starts, not while it runs.
+void hid_select_device(const char* identity);
+
 // Opens the headset with this product ID and sets up input delivery; nullptr when it is not
 // found or cannot be opened.
 hid_device* hid_open(uint16_t product_id);

@@ -56,10 +56,15 @@ QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload
     throwIfCancelled(stop);
 }
 
-QCoro::Task<> FirmwareUpdateService::verifyInstalledVersion(uint16_t productId,
-                                                            QString expectedVersion,
-                                                            std::stop_token stop) const {
-    const QString expected = FirmwareVersionUtils::normalizedVersion(expectedVersion);
+QCoro::Task<QString> FirmwareUpdateService::verifyInstalledVersion(uint16_t productId,
+                                                                   QString expectedVersion,
+                                                                   std::stop_token stop,
+                                                                   VersionMatch match) const {
+    const auto comparable = [match](QStringView version) {
+        return match == VersionMatch::exact ? FirmwareVersionUtils::exactVersion(version)
+                                            : FirmwareVersionUtils::normalizedVersion(version);
+    };
+    const QString expected = comparable(expectedVersion);
     if (expected.isEmpty()) {
         throw FirmwareUpdateWorkflowError::versionVerificationFailed(QString(), QString());
     }
@@ -68,17 +73,18 @@ QCoro::Task<> FirmwareUpdateService::verifyInstalledVersion(uint16_t productId,
     for (int attempt = 1;; ++attempt) {
         throwIfCancelled(stop);
         std::exception_ptr failure;
-        std::optional<QString> read;
+        std::optional<QString> raw;
         try {
-            read = FirmwareVersionUtils::normalizedVersion(
-                co_await usbManager.readInstalledVersion(productId, stop));
+            raw = co_await usbManager.readInstalledVersion(productId, stop);
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
             // Still restarting, unreadable or busy: try again, unless this was the last read.
             failure = std::current_exception();
         }
-        if (read == expected) co_return;
+        const std::optional<QString> read =
+            raw ? std::optional<QString>(comparable(*raw)) : std::nullopt;
+        if (read == expected) co_return *raw;
         if (attempt == kMaxVersionReads) {
             if (failure) std::rethrow_exception(failure);
             throw FirmwareUpdateWorkflowError::versionVerificationFailed(expected, *read);

@@ -35,9 +35,16 @@ class FirmwareUpdateService {
     // The image check and the device-side update, without the version reads.
     QCoro::Task<> install(uint16_t productId, FirmwarePayload payload, ButtonPromptHandler handler,
                           std::stop_token stop) const;
-    // Waits for the restart, then reads the version up to 20 times a second apart.
-    QCoro::Task<> verifyInstalledVersion(uint16_t productId, QString expectedVersion,
-                                         std::stop_token stop) const;
+    // How a version read back must match the expected one.
+    enum class VersionMatch {
+        normalized,  // the same normalised version: the build number does not count
+        exact,       // the same text, build and release candidate included (exactVersion)
+    };
+    // Waits for the restart, then reads the version up to 20 times a second apart until it
+    // matches. Returns the version as the headset reported it. Errors as installAndVerify.
+    QCoro::Task<QString> verifyInstalledVersion(
+        uint16_t productId, QString expectedVersion, std::stop_token stop,
+        VersionMatch match = VersionMatch::normalized) const;
 
     UsbManager usbManager;
 

@@ -1,6 +1,8 @@
 #include "firmware_version_utils.h"
 
+#include <QList>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace FirmwareVersionUtils {
 
@@ -62,6 +64,47 @@ QString normalizedVersion(QStringView text) {
         return result;
     }
     return normalizedByHand(std::move(version));
+}
+
+namespace {
+
+std::optional<QList<qulonglong>> versionNumbers(QStringView text) {
+    const QString normalized = normalizedVersion(text);
+    if (normalized.isEmpty()) return std::nullopt;
+    QList<qulonglong> numbers;
+    for (const QStringView part : QStringView(normalized).split(u'.')) {
+        bool ok = false;
+        const qulonglong number = part.toULongLong(&ok);
+        if (!ok || part.isEmpty() || !isAsciiDigit(part.front())) return std::nullopt;
+        numbers.append(number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::optional<int> compareNormalized(QStringView a, QStringView b) {
+    const auto left = versionNumbers(a);
+    const auto right = versionNumbers(b);
+    if (!left || !right) return std::nullopt;
+    for (qsizetype i = 0; i < std::max(left->size(), right->size()); ++i) {
+        const qulonglong x = left->value(i, 0);
+        const qulonglong y = right->value(i, 0);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool namesBuildOrCandidate(QStringView text) {
+    static const QRegularExpression pattern(QStringLiteral("(rc|build)[0-9]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+QString exactVersion(QStringView text) {
+    QString version = text.trimmed().toString().toLower();
+    if (version.startsWith(u'v')) version.remove(0, 1);
+    return version;
 }
 
 }  // namespace FirmwareVersionUtils

@@ -166,10 +166,11 @@ class UpdaterCliTest : public ::testing::Test {
 fs::path UpdaterCliTest::dir_;
 
 TEST_F(UpdaterCliTest, DescribesTheHeadset) {
-    EXPECT_EQ(run(cli("--simulate 0x3350 devices")).output, "0x3350  VX-E\n");
+    EXPECT_EQ(run(cli("--simulate 0x3350 devices")).output, "0x3350  VX-E  sim:1\n");
     const ToolRun info = run(cli("--simulate 0x3360,version=1.2.9build5 info"));
     EXPECT_EQ(info.exit_code, 0);
     EXPECT_EQ(info.output,
+              "Device node:      sim:1\n"
               "Product ID:       0x3360\n"
               "Device name:      VX-F\n"
               "Display name:     VX-B\n"
@@ -197,22 +198,30 @@ TEST_F(UpdaterCliTest, FlashPrintsTheInstallationAndTheNewVersion) {
               "  Downloading...\n"
               "    Downloading BT firmware...\n"
               "      Preparing for download...done.\n"
-              "      Progress:   0%\b\b\b\b 67%\b\b\b\b100%\n"  // 1019 of 1513 bytes, then all
+              // Not a terminal: plain lines, no backspaces. 1019 of 1513 bytes, then all.
+              "      Progress: 0%\n"
+              "      Progress: 67%\n"
+              "      Progress: 100%\n"
               "      Downloading complete\n"
               "  Applying firmware...done\n"
               "Firmware version now: v1.1.0build4\n");
 }
 
 TEST_F(UpdaterCliTest, FlashVerifiesTheExpectedVersion) {
-    const ToolRun flash = run(cli("--simulate 0x3350,version=1.0.0build1 --virtual-time flash " +
-                                  image("vx-e.img") + " --expect-version v1.1.0build9"));
-    EXPECT_EQ(flash.exit_code, 0);
-    EXPECT_TRUE(
-        flash.output.ends_with("  Applying firmware...done\n"
-                               "Waiting for the headset to restart, then reading its "
-                               "version...\n"
-                               "Firmware version verified: 1.1.0\n"))
-        << flash.output;
+    // Without a build part the build does not count; the version read back is printed as is.
+    for (const char* expected : {"1.1.0", "V1.1.0build4"}) {
+        const ToolRun exact =
+            run(cli("--simulate 0x3350,version=1.0.0build1 --virtual-time flash " +
+                    image("vx-e.img") + " --expect-version " + expected));
+        EXPECT_EQ(exact.exit_code, 0) << expected;
+        EXPECT_TRUE(
+            exact.output.ends_with("  Applying firmware...done\n"
+                                   "Waiting for the headset to restart, then reading its "
+                                   "version...\n"
+                                   "Firmware version verified: v1.1.0build4\n"))
+            << expected << "\n"
+            << exact.output;
+    }
 }
 
 TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
@@ -234,6 +243,12 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
         {"--simulate 0x3350 --virtual-time flash " + image("vx-e.img") + " --expect-version 1.3",
          "reading its version...\n"
          "Error: Firmware version verification failed. Expected 1.3, current 1.1.0\n"},
+        // A build asked for is compared exactly: build 4 on the headset is not build 9.
+        {"--simulate 0x3350 --virtual-time flash " + image("vx-e.img") +
+             " --expect-version 1.1.0build9",
+         "reading its version...\n"
+         "Error: Firmware version verification failed. Expected 1.1.0build9, current "
+         "1.1.0build4\n"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(cli(c.args));
@@ -292,7 +307,7 @@ TEST_F(UpdaterCliTest, OptionsTakeTheirValueEitherWayAnywhereUntilDoubleDash) {
                              "devices --simulate 0x3350", "-v --simulate=0x3350 devices"}) {
         const ToolRun r = run(cli(args));
         EXPECT_EQ(r.exit_code, 0) << args;
-        EXPECT_EQ(r.out, "0x3350  VX-E\n") << args;
+        EXPECT_EQ(r.out, "0x3350  VX-E  sim:1\n") << args;
         // Diagnostics only with -v, and only on standard error.
         EXPECT_EQ(r.err.starts_with("halvik.cli: firmware server: https://"),
                   std::string(args).starts_with("-v"))
@@ -359,6 +374,77 @@ TEST_F(UpdaterCliTest, UpdatesTheHeadsetWithTheChosenLanguage) {
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.err,
               "Error: no firmware for the language 'Klingon'; offered: English, French\n");
+}
+
+TEST_F(UpdaterCliTest, SeveralHeadsetsNeedADevice) {
+    const std::string two = "--simulate 0x3350 --simulate 0x3360,version=1.2.9build5 ";
+    const ToolRun refused = run(cli(two + "info"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Several headsets are connected; choose one with --device NODE:\n"
+              "0x3350  VX-E  sim:1\n"
+              "0x3360  VX-F  sim:2\n");
+    const ToolRun chosen = run(cli(two + "--device sim:2 info"));
+    EXPECT_EQ(chosen.exit_code, 0) << chosen.err;
+    EXPECT_TRUE(chosen.out.starts_with("Device node:      sim:2\nProduct ID:       0x3360\n"))
+        << chosen.out;
+    const ToolRun absent = run(cli(two + "--device=/dev/hidraw9 info"));
+    EXPECT_EQ(absent.exit_code, 1);
+    EXPECT_TRUE(absent.err.starts_with("No headset at /dev/hidraw9; connected:\n")) << absent.err;
+    // Listing needs no choice.
+    EXPECT_EQ(run(cli(two + "devices")).out, "0x3350  VX-E  sim:1\n0x3360  VX-F  sim:2\n");
+}
+
+TEST_F(UpdaterCliTest, DevicesAndInfoAsJson) {
+    const ToolRun devices = run(cli("--simulate 0x3350 devices --json"));
+    EXPECT_EQ(devices.exit_code, 0);
+    for (const char* part :
+         {R"("productId": "0x3350")", R"("modelName": "VX-E")", R"("node": "sim:1")"}) {
+        EXPECT_NE(devices.out.find(part), std::string::npos) << part << "\n" << devices.out;
+    }
+    const ToolRun none = run(cli("devices --json"));
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_NE(none.out.find(R"("devices": [)"), std::string::npos) << none.out;
+
+    const ToolRun info = run(cli("--simulate 0x3360,version=1.2.9build5 info --json"));
+    EXPECT_EQ(info.exit_code, 0);
+    for (const char* part : {R"("productId": "0x3360")", R"("deviceName": "VX-F")",
+                             R"("currentVersion": "v1.2.9build5")", R"("node": "sim:1")"}) {
+        EXPECT_NE(info.out.find(part), std::string::npos) << part << "\n" << info.out;
+    }
+    const ToolRun unknown = run(cli("--simulate 0x1A2B info --json"));
+    EXPECT_EQ(unknown.exit_code, 1);
+    EXPECT_NE(unknown.out.find(R"("description": "Unsupported device: 0x1A2B")"), std::string::npos)
+        << unknown.out;
+}
+
+TEST_F(UpdaterCliTest, AnOlderFirmwareIsInstalledOnlyWhenAskedFor) {
+    const DemoServer server;
+    ASSERT_FALSE(server.url().empty());
+    // The demo server offers 1.1.0; the headset has 1.2.0.
+    const std::string newer = "--simulate 0x3350,version=1.2.0build1 --virtual-time ";
+    const ToolRun check = run(server.env() + cli(newer + "check"));
+    EXPECT_NE(check.out.find("Offered version:   1.1.0 (older than installed)\n"),
+              std::string::npos)
+        << check.out;
+    const ToolRun json = run(server.env() + cli(newer + "check --json"));
+    EXPECT_NE(json.out.find(R"("olderThanInstalled": true)"), std::string::npos) << json.out;
+
+    const ToolRun refused = run(server.env() + cli(newer + "update"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "Error: the offered firmware 1.1.0 is older than the installed v1.2.0build1; add "
+              "--allow-older to install it anyway\n");
+    EXPECT_EQ(refused.out.find("Downloading"), std::string::npos) << refused.out;
+
+    const ToolRun allowed = run(server.env() + cli(newer + "update --allow-older"));
+    EXPECT_EQ(allowed.exit_code, 0) << allowed.err;
+    EXPECT_TRUE(allowed.out.ends_with("Firmware verified: 1.1.0\n")) << allowed.out;
+
+    // An older headset gets the offer as before, and nothing calls it older.
+    const ToolRun older = run(server.env() + cli("--simulate 0x3350 check --json"));
+    EXPECT_NE(older.out.find(R"("olderThanInstalled": false)"), std::string::npos) << older.out;
 }
 
 TEST_F(UpdaterCliTest, AsksWhetherANewerUpdaterExists) {

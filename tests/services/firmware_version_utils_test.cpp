@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,37 @@ TEST(FirmwareVersionUtilsTest, GivesTheSameResultsFromManyThreads) {
         thread.join();
     for (int count : mismatches)
         EXPECT_EQ(count, 0);
+}
+
+TEST(FirmwareVersionOrder, ComparesNormalisedVersionsNumberByNumber) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::optional<int> order;
+    };
+    const Case cases[] = {
+        {"1.1.0", "v1.2.0build1", -1}, {"v1.10build2", "1.9", 1},
+        {"1.2", "1.2.0", 0},           {"v1.1.0build4", "1.1.0build1", 0},
+        {"1.2rc1", "1.2.0", 1},        {"abc", "1.0", std::nullopt},
+        {"", "1.0", std::nullopt},     {"1.99999999999999999999", "1.0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            FirmwareVersionUtils::compareNormalized(QString::fromUtf8(c.a), QString::fromUtf8(c.b)),
+            c.order)
+            << c.a << " vs " << c.b;
+    }
+}
+
+TEST(FirmwareVersionOrder, ExactVersionsKeepTheBuild) {
+    using FirmwareVersionUtils::exactVersion;
+    using FirmwareVersionUtils::namesBuildOrCandidate;
+    EXPECT_TRUE(namesBuildOrCandidate(u"1.1.0build4"));
+    EXPECT_TRUE(namesBuildOrCandidate(u"v1.2RC3"));
+    EXPECT_FALSE(namesBuildOrCandidate(u"1.1.0"));
+    EXPECT_FALSE(namesBuildOrCandidate(u"v1.2rc"));
+    EXPECT_EQ(exactVersion(u" V1.1.0Build4\n"), exactVersion(u"v1.1.0build4"));
+    EXPECT_NE(exactVersion(u"1.1.0build1"), exactVersion(u"1.1.0build4"));
 }
 
 }  // namespace
