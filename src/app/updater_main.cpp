@@ -39,6 +39,7 @@
 #include "resource_fonts.h"
 #include "root_container_view.h"
 #include "simulated_headset.h"
+#include "single_instance.h"
 #include "sleep_inhibitor.h"
 #include "stop_signals.h"
 #include "updater_window.h"
@@ -226,6 +227,11 @@ int main(int argc, char** argv) {
         }
         simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
     }
+    // One window per user for real headsets; --simulate runs (tests, demos) go side by side.
+    SingleInstance instance{QString::fromLatin1(kProgram)};
+    if (!simulated) {
+        if (const auto exitCode = claimOrLeave(instance, kProgram)) return *exitCode;
+    }
     // No GPU behind the offscreen platform.
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -247,6 +253,7 @@ int main(int argc, char** argv) {
             return kExitFailed;
         }
         QQuickWindow* window = std::get<QQuickWindow*>(loaded);
+        instance.raiseOnRequest(window);
 
         // A logout, a shutdown or a closed terminal asks the window to stop; it never cuts an
         // installation short.

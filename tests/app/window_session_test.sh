@@ -67,15 +67,18 @@ export QT_QUICK_BACKEND=software
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-# Starts the window as $window (process) and $wid (X window); its output goes to $1.log.
-start_window() {
-  "$updater" --simulate "0x3350,version=1.0.0build1,latency=25ms,restart=500ms" \
-    >"$work/$1.log" 2>&1 &
+# Starts the window as $window (process) and $wid (X window); its output goes to $1.log, the
+# rest are its arguments.
+launch() {
+  local name=$1
+  shift
+  "$updater" "$@" >"$work/$name.log" 2>&1 &
   window=$!
   pids+=("$window")
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Halvik Updater$' | head -1) ||
-    fail "$1: no window"
+    fail "$name: no window"
 }
+start_window() { launch "$1" --simulate "0x3350,version=1.0.0build1,latency=25ms,restart=500ms"; }
 
 # Clicks the bottom button (Start, Next): the content is centred in the window, and the
 # button's centre is 258 below the centre of the 800 x 600 content.
@@ -138,3 +141,27 @@ press_alt_f4
 within 100 not_alive "$window" || fail "home: Alt+F4 did not close the window"
 wait "$window" || fail "home: exit status $?"
 echo "ok: Alt+F4 at home closes the window"
+
+# Two windows: without --simulate a second start brings the first forward, even from the
+# task bar, and ends; one window remains. A window killed outright leaves no lock behind.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+launch first
+first=$window
+[ "$(stat -c %a "$XDG_RUNTIME_DIR/halvik-updater.socket")" = 700 ] ||
+  fail "first: the socket is open to others: $(stat -c %A "$XDG_RUNTIME_DIR/halvik-updater.socket")"
+xdotool windowminimize --sync "$wid"
+window_exists && fail "first: still visible after minimizing"
+timeout 60 "$updater" >"$work/second.log" 2>&1 || fail "second: exit status $?"
+logged second "the updater's window is already open; brought it forward" ||
+  fail "second: no word of the open window"
+within 100 window_exists || fail "first: not brought forward by the second start"
+[ "$(xdotool search --onlyvisible --name '^Halvik Updater$' | wc -l)" -eq 1 ] || fail "second: opened a window"
+alive "$first" || fail "first: ended when the second started"
+kill -KILL "$first"
+wait "$first" 2>/dev/null || true
+launch third
+alive "$window" || fail "third: ended beside the lock of a killed window"
+kill -TERM "$window"
+within 300 not_alive "$window" || fail "third: still running after SIGTERM"
+echo "ok: a second window start brings the first forward and ends; a killed window's lock is taken over"
