@@ -159,7 +159,10 @@ RootContainerEnvironment applicationEnvironment() {
     RootContainerEnvironment environment;
     environment.firmwareUpdateManager = std::make_shared<const FirmwareUpdateManager>(
         FirmwareUpdateManager::makeDefault(server, http));
+#ifndef HALVIK_NO_SELF_UPDATE
+    // Without it the window never asks about a newer updater: a distribution updates it.
     environment.appUpdateService = std::make_shared<const AppUpdateService>(server, http);
+#endif
     environment.version = AppUpdateService::builtInVersion();
     // The self-update check's failures: diagnostics, not results.
     environment.writeLine = [](const QString& line) { qCWarning(lcAppUpdate).noquote() << line; };

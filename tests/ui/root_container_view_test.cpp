@@ -610,6 +610,24 @@ TEST_F(RootContainerTest, ACancelledUpdaterCheckStartsAgainAfterAPause) {
     EXPECT_TRUE(lines_.isEmpty());
 }
 
+// A build without self-update (-DHALVIK_SELF_UPDATE=OFF) gives the window no service: the
+// start's check asks nothing, even with a newer updater on offer.
+TEST_F(RootContainerTest, WithoutTheSelfUpdateServiceTheUpdaterIsNeverAskedFor) {
+    server_.serve("Software", kSoftwareManifest);
+    RootContainerEnvironment distribution = environment();
+    distribution.appUpdateService = nullptr;
+    view_ = std::make_unique<RootContainerView>(std::move(distribution));
+    view().startAppUpdateCheck();
+    check();  // the firmware check's request follows the start's on the same client
+    EXPECT_EQ(view().currentScreen(), AppScreen::firmwareUpdateView);
+    ASSERT_FALSE(server_.targets().isEmpty());
+    for (const QByteArray& target : server_.targets()) {
+        EXPECT_FALSE(target.endsWith("Software")) << target.toStdString();
+    }
+    EXPECT_FALSE(view().activePopup());
+    EXPECT_TRUE(lines_.isEmpty());
+}
+
 class InstallerDownloadTest : public RootContainerTest {
   protected:
     void offer() {
