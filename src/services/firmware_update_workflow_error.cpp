@@ -42,7 +42,12 @@ QString describe(const E::Case& value) {
             [](const E::EmptyFirmwareData&) {
                 return QStringLiteral("Downloaded firmware data is empty");
             },
-            [](const E::OperationInProgress&) {
+            [](const E::OperationInProgress& c) {
+                if (c.anotherUpdater) {
+                    return QStringLiteral(
+                        "Another updater is using the headset. Please try again when it has "
+                        "finished.");
+                }
                 return QStringLiteral(
                     "The previous operation is still finishing. Please try again.");
             },
@@ -103,8 +108,8 @@ E E::downloadedFileMissing() {
 E E::emptyFirmwareData() {
     return E(EmptyFirmwareData{});
 }
-E E::operationInProgress() {
-    return E(OperationInProgress{});
+E E::operationInProgress(bool anotherUpdater) {
+    return E(OperationInProgress{anotherUpdater});
 }
 E E::firmwareSelectionChanged() {
     return E(FirmwareSelectionChanged{});

@@ -50,6 +50,8 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
         bool operator==(const EmptyFirmwareData&) const = default;
     };
     struct OperationInProgress {
+        // Another process (another updater) has the headset open: the description says so.
+        bool anotherUpdater = false;
         bool operator==(const OperationInProgress&) const = default;
     };
     struct FirmwareSelectionChanged {
@@ -78,7 +80,7 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
     static FirmwareUpdateWorkflowError emptyFirmwareFileName();
     static FirmwareUpdateWorkflowError downloadedFileMissing();
     static FirmwareUpdateWorkflowError emptyFirmwareData();
-    static FirmwareUpdateWorkflowError operationInProgress();
+    static FirmwareUpdateWorkflowError operationInProgress(bool anotherUpdater = false);
     static FirmwareUpdateWorkflowError firmwareSelectionChanged();
     static FirmwareUpdateWorkflowError noDetectedDevice();
 

@@ -27,7 +27,7 @@ auto exclusiveCall(F call) -> decltype(call()) {
         throw;
     } catch (...) {
         if (hid_busy_refusals() != refusedBefore) {
-            throw FirmwareUpdateWorkflowError::operationInProgress();
+            throw FirmwareUpdateWorkflowError::operationInProgress(true);
         }
         throw;
     }

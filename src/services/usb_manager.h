@@ -3,7 +3,7 @@
 // blocks the main thread and never overlaps another device call. Errors pass through
 // unchanged: CancellationError, operationInProgress, and the bridge's errors. A call that
 // finds the headset in use by another process (another updater) fails with
-// operationInProgress too.
+// operationInProgress too, with a description that says another updater is using the headset.
 //
 // Stateless: any number of instances share the one coordinator. Start operations on the
 // main thread.

@@ -117,7 +117,7 @@ family() { # LABEL PRODUCT NAME IMAGE
     return
   }
   run "$work/out" halvik-updater-cli devices
-  expect_rc 0 && expect_exact "$product  $model"
+  expect_rc 0 && expect_exact "$product  $model  $(node_of headset)"
   report "$label: devices lists the headset beside the decoys" $?
 
   run "$work/out" halvik-updater-cli info
@@ -131,17 +131,20 @@ family() { # LABEL PRODUCT NAME IMAGE
   run "$work/out" halvik-updater-cli flash "$image" --expect-version 1.1.0build4
   exec 3<&-
   after=$(node_of headset)
-  expect_rc 0 && expect_line "^Firmware version verified: *1.1.0" &&
+  expect_rc 0 && expect_line "^Firmware version verified: *v1.1.0build4$" &&
     { [ "$after" != "$before" ] || { note "node stayed $before"; false; }; } &&
     { grep -q "left the bus" "$work/headset.log" || { note "the headset never left the bus"; false; }; }
   report "$label: flash, the restart renumbers the node ($before, then $after)" $?
 
-  # Voice-prompt languages are switched on the QCC family only.
+  # Voice-prompt languages are switched on the QCC family; the legacy family has no language
+  # commands, and says so.
+  run "$work/out" halvik-updater-cli set-language 2
   if [ "$label" = qcc ]; then
-    run "$work/out" halvik-updater-cli set-language 2
     expect_rc 0 && expect_exact "Language 2 sent to the headset."
-    report "$label: set-language" $?
+  else
+    expect_rc 1 && expect_exact_line "Error: Unsupported device: $product"
   fi
+  report "$label: set-language" $?
   unplug headset
 }
 family qcc 0x3350 VX-E "$work/qcc.img"
@@ -160,6 +163,35 @@ case_removal() {
 case_removal
 report "removal in the middle of the transfer ends the flash with -1 (after ${took:-?} s)" $?
 
+# --- two processes on one headset: while one installs, the other is refused ---
+case_shared() {
+  plug shared "0x3350,version=1.0.0build1,restart=1s,latency=50ms" || return 1
+  halvik-updater-cli flash "$work/qcc-large.img" --expect-version 1.1.0build4 \
+    >"$work/first.out" 2>&1 &
+  first=$!
+  tries=0
+  until grep -q "Progress:" "$work/first.out"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 300 ] || ! kill -0 $first 2>/dev/null; then
+      note "the first updater's transfer did not start"
+      show "$work/first.out"
+      kill $first 2>/dev/null
+      unplug shared
+      return 1
+    fi
+    sleep 0.1
+  done
+  run "$work/out" halvik-updater-cli info
+  wait $first
+  first_rc=$?
+  unplug shared
+  expect_rc 1 &&
+    expect_exact_line "Error: Another updater is using the headset. Please try again when it has finished." &&
+    { out="$work/first.out" rc=$first_rc && expect_rc 0 && expect_line "^Firmware version verified: *v1.1.0build4$"; }
+}
+case_shared
+report "two processes on one headset: the second is refused, the first's installation completes" $?
+
 # --- a node the user may not open (no udev rule: devtmpfs makes it root's, mode 600) ---
 case_unprivileged() {
   plug locked 0x3350 || return 1
@@ -177,7 +209,8 @@ case_two() {
   plug two 0x3350 0x5410 || return 1
   run "$work/out" halvik-updater-cli devices
   unplug two
-  expect_rc 0 && expect_line "^0x3350  VX-E$" && expect_line "^0x5410  VX-A$"
+  expect_rc 0 && expect_line "^0x3350  VX-E  /dev/hidraw[0-9]*$" &&
+    expect_line "^0x5410  VX-A  /dev/hidraw[0-9]*$"
 }
 case_two
 report "two headsets at once: devices lists both" $?
