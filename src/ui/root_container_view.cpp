@@ -124,6 +124,12 @@ void RootContainerView::setUpdateErrorMessage(const QString& message) {
     Q_EMIT updateErrorMessageChanged();
 }
 
+void RootContainerView::setConnectionProblem(const QString& problem) {
+    if (connectionProblem_ == problem) return;
+    connectionProblem_ = problem;
+    Q_EMIT connectionProblemChanged();
+}
+
 void RootContainerView::setHoveringLogo(bool hovering) {
     if (isHoveringLogo_ == hovering) return;
     isHoveringLogo_ = hovering;
@@ -142,6 +148,7 @@ void RootContainerView::clearDeviceFields() {
     Q_EMIT selectedLanguageOptionChanged();
     languages_.reset();
     setUpdateErrorMessage(QString());
+    setConnectionProblem(QString());
 }
 
 void RootContainerView::stopLoading() {
@@ -309,6 +316,7 @@ void RootContainerView::applyCheckFailure(const std::exception_ptr& error) {
     clearDeviceFields();
     const ViewTaskError decoded = ViewTaskError::decode(error);
     setUpdateErrorMessage(decoded.description);
+    setConnectionProblem(decoded.headsetUnusable ? decoded.description : QString());
     setPopup(popupForCheckError(decoded));
 }
 

@@ -84,6 +84,9 @@ class RootContainerView : public QObject {
         QString languageSettingStatus READ languageSettingStatus NOTIFY languageSettingChanged)
     Q_PROPERTY(int updateProgress READ updateProgress NOTIFY updateProgressChanged)
     Q_PROPERTY(QString updateErrorMessage READ updateErrorMessage NOTIFY updateErrorMessageChanged)
+    // For the connection failure screen: why a headset that is there cannot be used (its node
+    // refuses this user, another updater has it) and what to do; "" for every other failure.
+    Q_PROPERTY(QString connectionProblem READ connectionProblem NOTIFY connectionProblemChanged)
     // The popup on show as UpdaterPopup::toVariantMap(), or null.
     Q_PROPERTY(QVariant activePopup READ activePopupValue NOTIFY activePopupChanged)
     // The loading screen's identity; a new value restarts the screen.
@@ -176,6 +179,7 @@ class RootContainerView : public QObject {
     std::optional<uint16_t> currentLanguageId() const { return languages_.currentId(); }
     int updateProgress() const { return firmwareUpdate_.progress(); }
     QString updateErrorMessage() const { return updateErrorMessage_; }
+    QString connectionProblem() const { return connectionProblem_; }
     bool isFirmwareUpdateAvailable() const { return isFirmwareUpdateAvailable_; }
     bool isFirmwareFoundOnServer() const { return isFirmwareFoundOnServer_; }
     const std::optional<UpdaterPopup>& activePopup() const { return activePopup_; }
@@ -220,6 +224,7 @@ class RootContainerView : public QObject {
     void languageSettingChanged();
     void updateProgressChanged();
     void updateErrorMessageChanged();
+    void connectionProblemChanged();
     void activePopupChanged();
     void loadingAttemptIDChanged();
     void appUpdateChanged();
@@ -228,6 +233,7 @@ class RootContainerView : public QObject {
     void clearDeviceFields();
     void stopLoading();
     void applyCheckFailure(const std::exception_ptr& error);
+    void setConnectionProblem(const QString& problem);
     QCoro::Task<> runLoadingScreen(ViewTaskGuard guard);
     QCoro::Task<bool> checkConnection(ViewTaskGuard guard);
 
@@ -243,6 +249,7 @@ class RootContainerView : public QObject {
     std::optional<FirmwareLanguageSelectionOption> selectedLanguageOption_;
     QList<ProductLanguageOption> languageSettingOptions_;
     QString updateErrorMessage_;
+    QString connectionProblem_;
     bool isFirmwareUpdateAvailable_ = false;
     bool isFirmwareFoundOnServer_ = false;
     std::optional<UpdaterPopup> activePopup_;

@@ -5,6 +5,7 @@
 #include "firmware_update_workflow_error.h"
 #include "network_error.h"
 #include "updater_error.h"
+#include "updater_recognition_error.h"
 
 ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
     try {
@@ -17,7 +18,14 @@ ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
     } catch (const FirmwareUpdateWorkflowError& e) {
         const bool serverAnswer = e.is<FirmwareUpdateWorkflowError::ServerStatusCode>() ||
                                   e.is<FirmwareUpdateWorkflowError::InvalidServerResponse>();
-        return {serverAnswer ? Kind::serverAnswer : Kind::other, e.description()};
+        const auto* busy =
+            std::get_if<FirmwareUpdateWorkflowError::OperationInProgress>(&e.value());
+        return {serverAnswer ? Kind::serverAnswer : Kind::other, e.description(),
+                busy != nullptr && busy->anotherUpdater};
+    } catch (const UpdaterRecognitionError& e) {
+        const auto* missing = std::get_if<UpdaterRecognitionError::DeviceNotFound>(&e.value());
+        return {Kind::other, e.description(),
+                missing != nullptr && !missing->inaccessibleNode.isEmpty()};
     } catch (const AppUpdateError& e) {
         return {Kind::appUpdate, e.description()};
     } catch (const UpdaterError& e) {

@@ -73,6 +73,9 @@ struct ViewTaskError {
     Kind kind = Kind::other;
     // The error's user-visible text, unchanged.
     QString description;
+    // The headset is there but this program cannot use it: its node refuses this user (no
+    // udev rule), or another updater has it open. The description says why and what to do.
+    bool headsetUnusable = false;
 
     static ViewTaskError decode(const std::exception_ptr& error);
     bool isCancelled() const { return kind == Kind::cancelled; }
