@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "device_progress.h"
 #include "device_registry.h"
 #include "hid_transport.h"
 
@@ -127,7 +128,9 @@ int32_t device_update_firmware(uint16_t product_id, const firmware_source* sourc
                                button_prompt_callback callback, void* context) {
     const button_prompt_hook saved = t_hook;
     t_hook = {product_id, callback, context, false};
+    device_transfer_end();
     const int32_t status = run_update(product_id, source);
+    device_transfer_end();
     notify_button_prompt(product_id, false);
     t_hook = saved;
     return status;

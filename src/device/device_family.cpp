@@ -8,6 +8,7 @@
 
 #include "device_clock.h"
 #include "device_console.h"
+#include "device_progress.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ int32_t send_blocks(hid_device* device, uint8_t last_block_command, const uint8_
             return status;
         }
         sent += n;
+        device_transfer_block();
         uint64_t percent = uint64_t{sent} * 100 / uint64_t{size};
         device_progress_update(static_cast<int>(percent));
     }

@@ -8,6 +8,7 @@
 
 #include "device_console.h"
 #include "device_family.h"
+#include "device_progress.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ int32_t update_plain(uint16_t product_id, const firmware_source* source) {
     if (device == nullptr) {
         return DEVICE_ERR_NOT_FOUND;
     }
+    device_transfer_begin(device_transfer_blocks(size));
     device_print("  Downloading...\n");
     status = qcc53_download_blocks(device, image.get(), size);
     image.reset();
@@ -211,6 +213,7 @@ int32_t update_multi(uint16_t product_id, const firmware_source* source, hid_dev
     if (status != DEVICE_OK) {
         return status;
     }
+    device_transfer_begin(device_transfer_blocks(entries[0].size));
     device_print("  Downloading...\n");
     status = send_firmware(device, source, entries[0]);
     if (status != DEVICE_OK) {
@@ -296,6 +299,7 @@ int32_t qcc53_update(uint16_t product_id, const firmware_source* source) {
     if (device == nullptr) {
         return DEVICE_ERR_PRIMARY_BT;
     }
+    device_transfer_begin(device_transfer_blocks(entries[0].size));
     device_print("  Downloading...\n");
     status = send_firmware(device, source, entries[0]);
     return family_complete_update(product_id, device, status, true);

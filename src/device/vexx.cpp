@@ -2,6 +2,7 @@
 
 #include "device_console.h"
 #include "device_family.h"
+#include "device_progress.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int32_t vexx_update(uint16_t product_id, const firmware_source* source) {
     if (device == nullptr) {
         return DEVICE_ERR_NOT_FOUND;
     }
+    device_transfer_begin(device_transfer_blocks(entries[0].size) +
+                          device_transfer_blocks(entries[1].size));
     device_print("done\n  Downloading...\n");
     status = send_sections(device, source, entries);
     return family_complete_update(product_id, device, status, false);
