@@ -83,7 +83,9 @@ QCoro::Task<QString> AppUpdateService::downloadInstaller(AppSoftwareUpdateInfo i
     // never crosses file systems.
     const QString folder = downloadsFolder();
     createDownloadsFolder(folder);
-    const HttpRequestOptions options{.bodyLimit = kInstallerSizeLimit, .origin = manifestURL()};
+    HttpRequestOptions options;
+    options.bodyLimit = kInstallerSizeLimit;
+    options.origin = manifestURL();
     const HttpFileResponse response =
         co_await http_->download(info.downloadURL, folder, options, stop);
 

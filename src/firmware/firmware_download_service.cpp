@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -85,8 +86,9 @@ std::filesystem::path nativePath(const QString& path) {
 
 QCoro::Task<FirmwarePayload> downloadIntoMemory(
     std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QUrl origin,
-    qint64 sizeLimit, std::stop_token stop) {
-    auto transfer = transport->fetchData(std::move(url), std::move(origin), sizeLimit, stop);
+    qint64 sizeLimit, std::stop_token stop, DownloadProgress progress) {
+    auto transfer = transport->fetchData(std::move(url), std::move(origin), sizeLimit, stop,
+                                         std::move(progress));
     const HttpResponse response = co_await awaitTransfer(std::move(transfer), stop);
     throwIfCancelled(stop);
     checkStatus(response.statusCode);
@@ -99,13 +101,13 @@ QCoro::Task<FirmwarePayload> downloadIntoMemory(
 
 QCoro::Task<FirmwarePayload> downloadIntoFile(
     std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QUrl origin,
-    QString directory, qint64 sizeLimit, std::stop_token stop) {
+    QString directory, qint64 sizeLimit, std::stop_token stop, DownloadProgress progress) {
     // No usable private directory was found: never fall back to the working directory.
     if (directory.isEmpty()) {
         throw FileSystemError("create", QStringLiteral("No private temporary directory"));
     }
-    auto transfer =
-        transport->downloadFile(std::move(url), std::move(origin), directory, sizeLimit, stop);
+    auto transfer = transport->downloadFile(std::move(url), std::move(origin), directory, sizeLimit,
+                                            stop, std::move(progress));
     const HttpFileResponse response = co_await awaitTransfer(std::move(transfer), stop);
     DownloadedFile downloaded(response.filePath);
     throwIfCancelled(stop);
@@ -135,19 +137,24 @@ QCoro::Task<FirmwarePayload> downloadIntoFile(
 }  // namespace
 
 QCoro::Task<HttpResponse> HttpFirmwareTransport::fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
-                                                           std::stop_token stop) const {
-    const HttpRequestOptions options{
-        .ephemeral = true, .bodyLimit = bodyLimit, .origin = std::move(origin)};
+                                                           std::stop_token stop,
+                                                           DownloadProgress progress) const {
+    const HttpRequestOptions options{.ephemeral = true,
+                                     .bodyLimit = bodyLimit,
+                                     .origin = std::move(origin),
+                                     .progress = std::move(progress)};
     co_return co_await http_->get(std::move(url), options, std::move(stop));
 }
 
 QCoro::Task<HttpFileResponse> HttpFirmwareTransport::downloadFile(QUrl url, QUrl origin,
                                                                   QString directory,
                                                                   qint64 bodyLimit,
-                                                                  std::stop_token stop) const {
+                                                                  std::stop_token stop,
+                                                                  DownloadProgress progress) const {
     HttpRequestOptions options;
     options.bodyLimit = bodyLimit;
     options.origin = std::move(origin);
+    options.progress = std::move(progress);
     co_return co_await http_->download(std::move(url), std::move(directory), options,
                                        std::move(stop));
 }
@@ -192,9 +199,8 @@ FirmwareDownloadService FirmwareDownloadService::makeDefault(QUrl baseURL,
                                    privateTemporaryDirectory());
 }
 
-QCoro::Task<FirmwarePayload> FirmwareDownloadService::downloadFirmware(QString fileName,
-                                                                       QUrl baseURL,
-                                                                       std::stop_token stop) const {
+QCoro::Task<FirmwarePayload> FirmwareDownloadService::downloadFirmware(
+    QString fileName, QUrl baseURL, std::stop_token stop, TransferProgressHandler progress) const {
     // The task may outlive this value (it is freely copied and replaced): take what it needs
     // before the first suspension.
     auto transport = transport_;
@@ -208,10 +214,26 @@ QCoro::Task<FirmwarePayload> FirmwareDownloadService::downloadFirmware(QString f
     std::optional<QUrl> url = resolveFileURL(name, baseURL);
     if (!url) throw Workflow::emptyFirmwareFileName();
 
+    // Whatever the outcome, a figure still held back is handed over before this returns.
+    struct Relay {
+        std::shared_ptr<TransferProgressRelay> relay;
+        ~Relay() {
+            if (relay) relay->finish();
+        }
+    } relay{progress ? TransferProgressRelay::create(std::move(progress)) : nullptr};
+    DownloadProgress received;
+    if (relay.relay) {
+        received = [relay = relay.relay](qint64 bytes, qint64 total) {
+            relay->report({bytes, std::max<qint64>(total, 0)});
+        };
+    }
+
     if (mode == FirmwareStorageMode::memory) {
         co_return co_await downloadIntoMemory(std::move(transport), std::move(*url),
-                                              std::move(baseURL), sizeLimit, std::move(stop));
+                                              std::move(baseURL), sizeLimit, std::move(stop),
+                                              std::move(received));
     }
     co_return co_await downloadIntoFile(std::move(transport), std::move(*url), std::move(baseURL),
-                                        std::move(directory), sizeLimit, std::move(stop));
+                                        std::move(directory), sizeLimit, std::move(stop),
+                                        std::move(received));
 }

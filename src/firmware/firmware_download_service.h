@@ -10,8 +10,12 @@
 
 #include "downloaded_firmware.h"
 #include "http_client.h"
+#include "transfer_progress.h"
 
 enum class FirmwareStorageMode { memory, temporaryFile };
+
+// Bytes received and the announced length (-1 when none), on the main thread.
+using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
 // How image bytes are fetched. Errors: NetworkError.
 class FirmwareDownloadTransport {
@@ -19,10 +23,11 @@ class FirmwareDownloadTransport {
     virtual ~FirmwareDownloadTransport() = default;
     // `origin` is the manifest that named the file (the address rule of http_client.h).
     virtual QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
-                                                std::stop_token stop) const = 0;
+                                                std::stop_token stop,
+                                                DownloadProgress progress) const = 0;
     virtual QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QUrl origin, QString directory,
-                                                       qint64 bodyLimit,
-                                                       std::stop_token stop) const = 0;
+                                                       qint64 bodyLimit, std::stop_token stop,
+                                                       DownloadProgress progress) const = 0;
 };
 
 // Over HttpClient: fetchData is ephemeral (no cache, no cookies), downloadFile uses the
@@ -31,10 +36,11 @@ class HttpFirmwareTransport final : public FirmwareDownloadTransport {
   public:
     explicit HttpFirmwareTransport(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
     QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
-                                        std::stop_token stop) const override;
+                                        std::stop_token stop,
+                                        DownloadProgress progress) const override;
     QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QUrl origin, QString directory,
-                                               qint64 bodyLimit,
-                                               std::stop_token stop) const override;
+                                               qint64 bodyLimit, std::stop_token stop,
+                                               DownloadProgress progress) const override;
 
   private:
     std::shared_ptr<HttpClient> http_;
@@ -65,9 +71,12 @@ class FirmwareDownloadService {
     // FirmwareUpdateWorkflowError emptyFirmwareFileName, invalidServerResponse,
     // serverStatusCode, emptyFirmwareData, imageVerificationFailed (over the size limit),
     // downloadedFileMissing; NetworkError; FileSystemError in temporaryFile mode;
-    // CancellationError when stopped before or while waiting.
+    // CancellationError when stopped before or while waiting. `progress` gets the bytes
+    // received against the announced length (total 0 or less when none was announced),
+    // coalesced; the last figure arrives before the call returns.
     QCoro::Task<FirmwarePayload> downloadFirmware(QString fileName, QUrl baseURL,
-                                                  std::stop_token stop) const;
+                                                  std::stop_token stop,
+                                                  TransferProgressHandler progress = {}) const;
 
     QUrl baseURL;
     FirmwareStorageMode storageMode;

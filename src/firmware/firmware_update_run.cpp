@@ -56,7 +56,7 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::
 
     co_await sessions_.validateSession(session, stop);
     FirmwarePayload payload = co_await manager_.downloadService.downloadFirmware(
-        info.fileName, info.downloadBaseURL, stop);
+        info.fileName, info.downloadBaseURL, stop, hooks_.downloadProgress);
     co_await sessions_.validateSession(session, stop);
     downloaded_ =
         DownloadedFirmware{device_.productId, info.fileName, info.version, std::move(payload)};
@@ -66,7 +66,8 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::
     stage_ = FirmwareUpdateStage::installation;
     co_await sessions_.validateSession(session, stop);
     co_await manager_.updateService.installAndVerify(device_.productId, downloaded_->payload,
-                                                     info.version, handler_, stop);
+                                                     info.version, handler_, stop,
+                                                     hooks_.installProgress);
     if (hooks_.afterInstall) {
         QCoro::Task<> shown = hooks_.afterInstall(info, stop);
         co_await std::move(shown);

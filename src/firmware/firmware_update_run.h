@@ -20,6 +20,7 @@
 #include "firmware_update_info.h"
 #include "firmware_update_manager.h"
 #include "sleep_inhibitor.h"
+#include "transfer_progress.h"
 
 enum class FirmwareUpdateStage {
     manifestFetch = 0,  // fetching the manifest for a run started without a check result
@@ -27,15 +28,21 @@ enum class FirmwareUpdateStage {
     installation = 2,   // installing and verifying
 };
 
-// Called on the main thread, in this order, each at most once.
+// Called on the main thread, in this order, each at most once except the progress hooks.
 struct FirmwareUpdateRunHooks {
     // The session is open; the download starts.
     std::function<void()> downloadStarted;
     // The run fetched the manifest itself; `info` is the firmware it will install.
     std::function<void(const FirmwareUpdateInfo& info)> manifestFetched;
+    // Bytes of the image received against the announced length (total 0 when the server
+    // announced none), coalesced; while the download runs.
+    TransferProgressHandler downloadProgress;
     // The image is downloaded; awaited before the installation starts (the interface's pause
     // and change of screen). Its CancellationError fails the run.
     std::function<QCoro::Task<>(std::stop_token stop)> beforeInstall;
+    // Data blocks the headset acknowledged against the blocks of the whole installation,
+    // coalesced; the last figure arrives before the headset's restart and the version reads.
+    TransferProgressHandler installProgress;
     // The firmware `installed` is installed and verified; awaited while the session is still
     // held (the interface shows the result and pauses before its finish screen). Its
     // CancellationError fails the run.

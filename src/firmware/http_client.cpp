@@ -258,7 +258,7 @@ NetworkError failureOf(const QNetworkReply& reply, const std::optional<int>& sta
 
 QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                              QNetworkRequest request, HttpClient::Clock clock, std::stop_token stop,
-                             BodySink& sink) {
+                             BodySink& sink, std::function<void(qint64, qint64)> progress) {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
     QNetworkReply* raw = reply.get();
     raw->setReadBufferSize(kReadAhead);
@@ -318,6 +318,16 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                          }
                      });
 
+    if (progress) {
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, alive = frame.flag(), progress](qint64 received, qint64 total) {
+                             if (!*alive) return;
+                             // A redirect's body is not the one asked for.
+                             const std::optional<int> status = statusOf(*raw);
+                             if (status && *status >= 300 && *status < 400) return;
+                             progress(received, total);
+                         });
+    }
     std::stop_callback<AbortOnStop> onStop(stop, AbortOnStop{guarded});
 
     co_await raw;
@@ -418,7 +428,8 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
     const QNetworkRequest request = state_->request(url, options.ephemeral);
     MemorySink sink(options.bodyLimit);
 
-    const Outcome outcome = co_await perform(manager, request, state_->clock, stop, sink);
+    const Outcome outcome =
+        co_await perform(manager, request, state_->clock, stop, sink, options.progress);
     if (sink.outOfMemory()) {
         throw NetworkError(QNetworkReply::UnknownContentError,
                            QStringLiteral("Not enough memory to hold the download"));
@@ -446,7 +457,8 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     if (!file.open()) throw FileSystemError("create", file.errorString());
     FileSink sink(file, options.bodyLimit);
 
-    const Outcome outcome = co_await perform(manager, request, state_->clock, stop, sink);
+    const Outcome outcome =
+        co_await perform(manager, request, state_->clock, stop, sink, std::move(options.progress));
 
     if (sink.failure()) throw FileSystemError("write", *sink.failure());
     HttpFileResponse response;

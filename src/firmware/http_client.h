@@ -51,6 +51,9 @@ struct HttpRequestOptions {
     qint64 bodyLimit = -1;
     // Where the address was found (the manifest that names a file), for the address rule.
     QUrl origin;
+    // Bytes of the body received so far and the length the server announced (-1 when it did
+    // not), as they arrive.
+    std::function<void(qint64 received, qint64 total)> progress;
 };
 
 class HttpClient {

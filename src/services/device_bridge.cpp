@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "device_commands.h"
+#include "device_progress.h"
 #include "device_status.h"
 #include "firmware_update_workflow_error.h"
 #include "hid_transport.h"
@@ -128,9 +129,16 @@ DetectedDevice DeviceBridge::detectConnectedDevice() {
 }
 
 void DeviceBridge::installFirmware(uint16_t productId, const FirmwarePayload& payload,
-                                   ButtonPromptHandler handler) {
+                                   ButtonPromptHandler handler, TransferProgressRelay* progress) {
     std::shared_ptr<ButtonPromptCallbackContext> context =
         ButtonPromptCallbackContext::create(std::move(handler));
+    // The hook belongs to this worker thread for this call only.
+    struct ProgressHook {
+        explicit ProgressHook(TransferProgressRelay* relay) {
+            if (relay) device_set_transfer_progress(transferProgressTrampoline, relay);
+        }
+        ~ProgressHook() { device_set_transfer_progress(nullptr, nullptr); }
+    } hook(progress);
     const int32_t status = withFirmwareSource(payload, [&](const firmware_source& source) {
         return device_update_firmware(productId, &source, buttonPromptTrampoline, context.get());
     });

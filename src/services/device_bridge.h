@@ -11,6 +11,7 @@
 #include "button_prompt_callback_context.h"
 #include "detected_device.h"
 #include "downloaded_firmware.h"
+#include "transfer_progress.h"
 #include "updater_recognition_error.h"
 
 // What the product registry says about a product.
@@ -36,9 +37,12 @@ class DeviceBridge {
     // Never throws.
     static std::optional<QString> readDeviceModelName(uint16_t productId);
 
-    // Throws FirmwareUpdateWorkflowError::deviceOperationFailed.
+    // Throws FirmwareUpdateWorkflowError::deviceOperationFailed. `progress`, when given,
+    // receives the acknowledged data blocks against the installation's total; the caller
+    // keeps it alive for the call.
     static void installFirmware(uint16_t productId, const FirmwarePayload& payload,
-                                ButtonPromptHandler handler);
+                                ButtonPromptHandler handler,
+                                TransferProgressRelay* progress = nullptr);
 
     // The image's product ID, or a negative device status. Never throws; touches no device.
     static int32_t readImageProductId(const FirmwarePayload& payload);

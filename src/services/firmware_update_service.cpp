@@ -28,14 +28,15 @@ bool toleratesFormatOne(uint16_t productId) {
 QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, FirmwarePayload payload,
                                                       QString expectedVersion,
                                                       ButtonPromptHandler handler,
-                                                      std::stop_token stop) const {
-    co_await install(productId, std::move(payload), std::move(handler), stop);
+                                                      std::stop_token stop,
+                                                      TransferProgressHandler progress) const {
+    co_await install(productId, std::move(payload), std::move(handler), stop, std::move(progress));
     co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
 }
 
 QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload payload,
-                                             ButtonPromptHandler handler,
-                                             std::stop_token stop) const {
+                                             ButtonPromptHandler handler, std::stop_token stop,
+                                             TransferProgressHandler progress) const {
     // Digesting a large image takes a while, so it runs off the main thread; it touches no
     // device and so bypasses the device coordinator.
     auto check = [payload] { return DeviceBridge::readImageProductId(payload); };
@@ -51,7 +52,8 @@ QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload
                                                            static_cast<uint16_t>(imageProduct));
     }
 
-    co_await usbManager.updateFirmware(productId, std::move(payload), std::move(handler), stop);
+    co_await usbManager.updateFirmware(productId, std::move(payload), std::move(handler), stop,
+                                       std::move(progress));
     // The image may already be on the headset; the caller decides what to tell the user.
     throwIfCancelled(stop);
 }

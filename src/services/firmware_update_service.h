@@ -12,6 +12,7 @@
 #include "button_prompt_callback_context.h"
 #include "downloaded_firmware.h"
 #include "service_clock.h"
+#include "transfer_progress.h"
 #include "usb_manager.h"
 
 class FirmwareUpdateService {
@@ -27,14 +28,16 @@ class FirmwareUpdateService {
     // install, then verifyInstalledVersion. Errors: FirmwareUpdateWorkflowError
     // (imageVerificationFailed, productMismatch, deviceOperationFailed,
     // versionVerificationFailed, operationInProgress), UpdaterRecognitionError from a failed
-    // last read, CancellationError.
+    // last read, CancellationError. `progress` follows the data blocks of the device-side
+    // update (UsbManager::updateFirmware); nothing is reported for the restart and the reads.
     QCoro::Task<> installAndVerify(uint16_t productId, FirmwarePayload payload,
                                    QString expectedVersion, ButtonPromptHandler handler,
-                                   std::stop_token stop) const;
+                                   std::stop_token stop,
+                                   TransferProgressHandler progress = {}) const;
 
     // The image check and the device-side update, without the version reads.
     QCoro::Task<> install(uint16_t productId, FirmwarePayload payload, ButtonPromptHandler handler,
-                          std::stop_token stop) const;
+                          std::stop_token stop, TransferProgressHandler progress = {}) const;
     // How a version read back must match the expected one.
     enum class VersionMatch {
         normalized,  // the same normalised version: the build number does not count

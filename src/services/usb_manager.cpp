@@ -93,13 +93,24 @@ QCoro::Task<> UsbManager::setLanguage(uint16_t productId, uint16_t languageId,
 }
 
 QCoro::Task<> UsbManager::updateFirmware(uint16_t productId, FirmwarePayload payload,
-                                         ButtonPromptHandler handler, std::stop_token stop) const {
+                                         ButtonPromptHandler handler, std::stop_token stop,
+                                         TransferProgressHandler progress) const {
     Q_ASSERT(onMainThread());
     throwIfCancelled(stop);
-    auto job = [productId, payload = std::move(payload),
-                handler = std::move(handler)](std::stop_token token) {
+    std::shared_ptr<TransferProgressRelay> relay;
+    if (progress) relay = TransferProgressRelay::create(std::move(progress));
+    // Whatever the outcome, a figure still held back is handed over before this returns.
+    struct Finish {
+        std::shared_ptr<TransferProgressRelay> relay;
+        ~Finish() {
+            if (relay) relay->finish();
+        }
+    } finish{relay};
+    auto job = [productId, payload = std::move(payload), handler = std::move(handler),
+                relay](std::stop_token token) {
         throwIfCancelled(token);
-        exclusiveCall([&] { DeviceBridge::installFirmware(productId, payload, handler); });
+        exclusiveCall(
+            [&] { DeviceBridge::installFirmware(productId, payload, handler, relay.get()); });
         g_appliedInstallations.fetch_add(1);
     };
     co_await DeviceIOCoordinator::shared().run(std::move(job), stop);

@@ -17,6 +17,7 @@
 #include "button_prompt_callback_context.h"
 #include "detected_device.h"
 #include "downloaded_firmware.h"
+#include "transfer_progress.h"
 
 class UsbManager {
   public:
@@ -27,9 +28,12 @@ class UsbManager {
     QCoro::Task<uint16_t> readLanguage(uint16_t productId, std::stop_token stop) const;
     QCoro::Task<> setLanguage(uint16_t productId, uint16_t languageId, std::stop_token stop) const;
     // Blocks a worker for the whole installation (minutes). The job keeps its own copy of the
-    // payload and the handler until it ends.
+    // payload and the handler until it ends. `progress` gets the acknowledged data blocks of
+    // the installation on the main thread, coalesced; the last figure arrives before the call
+    // returns.
     QCoro::Task<> updateFirmware(uint16_t productId, FirmwarePayload payload,
-                                 ButtonPromptHandler handler, std::stop_token stop) const;
+                                 ButtonPromptHandler handler, std::stop_token stop,
+                                 TransferProgressHandler progress = {}) const;
 
     // How many installations the headsets reported as applied in this process. An
     // installation that ends after its caller was cancelled still counts, although the caller

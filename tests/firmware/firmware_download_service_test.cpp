@@ -77,8 +77,8 @@ class FakeTransport final : public FirmwareDownloadTransport {
         QUrl origin;
     };
 
-    QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit,
-                                        std::stop_token) const override {
+    QCoro::Task<HttpResponse> fetchData(QUrl url, QUrl origin, qint64 bodyLimit, std::stop_token,
+                                        DownloadProgress) const override {
         calls.push_back({url, bodyLimit, {}, origin});
         if (during) during();
         if (error) throw *error;
@@ -86,7 +86,8 @@ class FakeTransport final : public FirmwareDownloadTransport {
     }
 
     QCoro::Task<HttpFileResponse> downloadFile(QUrl url, QUrl origin, QString directory,
-                                               qint64 bodyLimit, std::stop_token) const override {
+                                               qint64 bodyLimit, std::stop_token,
+                                               DownloadProgress) const override {
         calls.push_back({url, bodyLimit, directory, origin});
         if (during) during();
         if (error) throw *error;
@@ -405,6 +406,53 @@ TEST_F(FirmwareDownloadOverHttpTest, ACompleteUrlIsFetchedWhateverTheBase) {
     EXPECT_TRUE(server_.requests().isEmpty());
     ASSERT_EQ(mirror.requests().size(), 1);
     EXPECT_EQ(mirror.requests()[0].target, "/elsewhere/x.img");
+}
+
+// The bytes received against the length the server announced, in both modes; a body of
+// unannounced length reports a total of 0 until it is complete. The last figure is the whole
+// body, before the call returns.
+TEST_F(FirmwareDownloadOverHttpTest, ReportsTheBytesReceivedAgainstTheAnnouncedLength) {
+    const QByteArray body(3 * 1024 * 1024 + 17, 'x');
+    LoopbackHttpServer::Response announced;
+    announced.body = body;
+    route("announced.img", announced);
+    LoopbackHttpServer::Response chunked;
+    chunked.headers = {{"Transfer-Encoding", "chunked"}};
+    chunked.body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+    route("unannounced.img", chunked);
+
+    const struct {
+        const char* name;
+        FirmwareStorageMode mode;
+        qint64 total;
+    } cases[] = {{"announced.img", FirmwareStorageMode::memory, body.size()},
+                 {"announced.img", FirmwareStorageMode::temporaryFile, body.size()},
+                 {"unannounced.img", FirmwareStorageMode::memory, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TransferProgress> seen;
+        bool returned = false;
+        auto watch = [&](TransferProgress p) {
+            EXPECT_FALSE(returned);
+            seen.push_back(p);
+        };
+        async_test::run(
+            service(c.mode, body.size())
+                .downloadFirmware(QString::fromLatin1(c.name), base(), stop_.get_token(), watch));
+        returned = true;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().done, body.size());
+        // Once the body is complete its length is known either way.
+        EXPECT_EQ(seen.back().total, body.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (i + 1 < seen.size()) {
+                EXPECT_EQ(seen[i].total, c.total);
+            }
+            if (i > 0) {
+                EXPECT_GT(seen[i].done, seen[i - 1].done);
+            }
+        }
+    }
 }
 
 TEST_F(FirmwareDownloadOverHttpTest, ABlankNameMakesNoRequest) {
