@@ -11,6 +11,7 @@
 #include "firmware_update_workflow_error.h"
 #include "firmware_version_utils.h"
 #include "network_error.h"
+#include "terminal_progress.h"
 #include "updater_error.h"
 #include "visible_text.h"
 
@@ -139,25 +140,33 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
     }
 
     const FirmwareUpdateInfo info = effectiveFirmwareInfo(result.firmwareInfo, selected);
+    TerminalProgress terminal;
     FirmwareUpdateRunHooks hooks;
     hooks.downloadStarted = [this, &info] {
         progress_.setStage(CliUpdateStage::downloading);
         std::printf("Downloading %s...\n", visibleText(info.fileName).toUtf8().constData());
         std::fflush(stdout);
     };
-    hooks.beforeInstall = [this](std::stop_token) -> QCoro::Task<> {
+    hooks.downloadProgress = terminal.downloadHandler();
+    hooks.beforeInstall = [this, &terminal](std::stop_token) -> QCoro::Task<> {
         progress_.setStage(CliUpdateStage::installing);
+        terminal.startInstall();
         std::printf("Installing...\n");
         std::fflush(stdout);
         co_return;
     };
+    hooks.installProgress = terminal.installHandler();
     const ButtonPromptHandler prompt = [](bool active) {
         if (active) std::printf("\nPress the button on the headset to continue.\n");
     };
     FirmwareUpdateRun run(manager_, result.device, info, prompt, std::move(hooks));
     run.keepAwakeWith(&keepAwake_);
     const FirmwareUpdateInfo installed = co_await run.run(stop_);
-    endProgressLine();
+    if (terminal.enabled()) {
+        terminal.finishInstall();
+    } else {
+        endProgressLine();
+    }
     printLine("Firmware verified:", FirmwareVersionUtils::normalizedVersion(installed.version));
     co_return kExitOk;
 }

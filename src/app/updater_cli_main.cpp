@@ -52,6 +52,7 @@
 #include "simulated_headset.h"
 #include "sleep_inhibitor.h"
 #include "stop_signals.h"
+#include "terminal_progress.h"
 #include "updater_error.h"
 #include "usb_manager.h"
 #include "virtual_headset_options.h"
@@ -165,8 +166,15 @@ class DeviceCommands {
         const ButtonPromptHandler noPrompt;  // none of the registered products prompts
         progress_.setStage(CliUpdateStage::installing);
         const SleepInhibitor::Hold awake = keepAwake_.hold(FirmwareUpdateRun::keepAwakeReason());
-        co_await installer_.install(device.productId, std::move(image), noPrompt, stop_);
-        end_progress_line();
+        TerminalProgress terminal;
+        terminal.startInstall();
+        co_await installer_.install(device.productId, std::move(image), noPrompt, stop_,
+                                    terminal.installHandler());
+        if (terminal.enabled()) {
+            terminal.finishInstall();
+        } else {
+            end_progress_line();
+        }
         if (!expected) {
             const QString now = co_await usb_.readInstalledVersion(device.productId, stop_);
             print_line("Firmware version now:", now);
