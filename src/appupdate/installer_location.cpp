@@ -23,6 +23,7 @@ namespace {
 constexpr int kLastNumberedAttempt = 999;
 // The longest file name Linux file systems take, in bytes.
 constexpr qsizetype kNameMax = 255;
+constexpr QStringView kTarSuffix = u".tar";
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
@@ -89,18 +90,27 @@ void createDownloadsFolder(const QString& folder) {
     if (error) throw FileSystemError("create", QString::fromLocal8Bit(error.message().c_str()));
 }
 
+// Where the extension starts in `name`, or -1. A leading dot starts a hidden file's name, not
+// an extension, and a trailing dot has none after it; a compressed tar archive's extension is
+// both suffixes (".tar.gz"), since the stem alone would name a different kind of file.
+qsizetype extensionStart(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) return -1;
+    const QStringView stem = QStringView(name).left(dot);
+    if (stem.endsWith(kTarSuffix, Qt::CaseInsensitive) && stem.size() > kTarSuffix.size()) {
+        return dot - kTarSuffix.size();
+    }
+    return dot;
+}
+
 QString numberedInstallerName(const QString& name, int attempt) {
     if (attempt > kLastNumberedAttempt) {
         return QUuid::createUuid().toString(QUuid::WithoutBraces) + u'-' + name;
     }
-    // A leading dot starts a hidden file's name, not an extension; a trailing dot has none
-    // after it.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString stem = hasExtension ? name.left(dot) : name;
-    QString numbered = stem + u' ' + QString::number(attempt);
-    if (hasExtension) numbered += name.mid(dot);
-    return numbered;
+    const qsizetype extension = extensionStart(name);
+    const QString number = QStringLiteral(" (%1)").arg(attempt);
+    if (extension < 0) return name + number;
+    return name.left(extension) + number + name.mid(extension);
 }
 
 QString moveInstallerIntoPlace(const QString& source, const QString& folder, const QString& name) {

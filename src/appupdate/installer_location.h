@@ -23,9 +23,10 @@ QString platformDownloadsFolder();
 // Creates `folder` with its missing parents. Throws FileSystemError ("create").
 void createDownloadsFolder(const QString& folder);
 
-// The name tried after `name` was taken, for attempt 1, 2, ... 999: "Setup 1.pkg",
-// "Setup 2.pkg", ... ("Notes 1" without an extension; the extension is what follows the
-// last dot, so "a.tar.gz" gives "a.tar 1.gz"). Beyond 999, a random UUID, "-" and `name`.
+// The name tried after `name` was taken, for attempt 1, 2, ... 999: "Setup (1).pkg",
+// "Setup (2).pkg", ... ("Notes (1)" without an extension; a compressed tar archive keeps both
+// suffixes, "a-1.2.tar.gz" giving "a-1.2 (1).tar.gz"), as file managers number a copy.
+// Beyond 999, a random UUID, "-" and `name`.
 QString numberedInstallerName(const QString& name, int attempt);
 
 // Moves `source` into `folder` as `name`, or as the first numbered name that is free. The

@@ -286,19 +286,19 @@ TEST_F(AppUpdateServiceTest, StopWhileTheManifestIsInFlightIsTheClientsCancellat
 
 TEST_F(AppUpdateServiceTest, InstallerNeverReplacesAFileInTheDownloadsFolder) {
     putInDownloads(QStringLiteral("Setup.pkg"), "older one");
-    putInDownloads(QStringLiteral("Setup 1.pkg"), "another one");
+    putInDownloads(QStringLiteral("Setup (1).pkg"), "another one");
     serveFile("/halvikbluetoothmanager/Setup.pkg", "the new installer");
 
     const QString saved = async_test::run(service().downloadInstaller(
         offer(QStringLiteral("Setup.pkg"), QStringLiteral("Setup.pkg")), {}));
 
-    EXPECT_EQ(saved, QDir(downloads_.path()).filePath(QStringLiteral("Setup 2.pkg")));
-    EXPECT_EQ(downloadsFile(QStringLiteral("Setup 2.pkg")), "the new installer");
+    EXPECT_EQ(saved, QDir(downloads_.path()).filePath(QStringLiteral("Setup (2).pkg")));
+    EXPECT_EQ(downloadsFile(QStringLiteral("Setup (2).pkg")), "the new installer");
     EXPECT_EQ(downloadsFile(QStringLiteral("Setup.pkg")), "older one");
-    EXPECT_EQ(downloadsFile(QStringLiteral("Setup 1.pkg")), "another one");
+    EXPECT_EQ(downloadsFile(QStringLiteral("Setup (1).pkg")), "another one");
     // No temporary file stays behind.
     EXPECT_EQ(downloadsEntries(),
-              (QStringList{QStringLiteral("Setup 1.pkg"), QStringLiteral("Setup 2.pkg"),
+              (QStringList{QStringLiteral("Setup (1).pkg"), QStringLiteral("Setup (2).pkg"),
                            QStringLiteral("Setup.pkg")}));
 }
 

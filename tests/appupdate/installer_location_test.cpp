@@ -81,13 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
                     FileNameCase{"https://cdn.example.net/", nullptr},
                     FileNameCase{"https://cdn.example.net/a/%2E%2E", nullptr}));
 
-TEST(NumberedInstallerName, NumbersBeforeTheLastExtension) {
-    EXPECT_EQ(numberedInstallerName(QStringLiteral("Setup.pkg"), 1), u"Setup 1.pkg");
-    EXPECT_EQ(numberedInstallerName(QStringLiteral("Setup.pkg"), 999), u"Setup 999.pkg");
-    EXPECT_EQ(numberedInstallerName(QStringLiteral("Notes"), 1), u"Notes 1");
-    EXPECT_EQ(numberedInstallerName(QStringLiteral("a.tar.gz"), 2), u"a.tar 2.gz");
-    EXPECT_EQ(numberedInstallerName(QStringLiteral(".profile"), 1), u".profile 1");
-    EXPECT_EQ(numberedInstallerName(QStringLiteral("Setup."), 1), u"Setup. 1");
+TEST(NumberedInstallerName, NumbersBeforeTheWholeExtension) {
+    const struct {
+        const char* name;
+        int attempt;
+        const char* numbered;
+    } cases[] = {
+        {"Setup.pkg", 1, "Setup (1).pkg"},
+        {"Setup.pkg", 999, "Setup (999).pkg"},
+        {"Notes", 1, "Notes (1)"},
+        {"halvik-updater-9.9.9.tar.gz", 1, "halvik-updater-9.9.9 (1).tar.gz"},
+        {"a.TAR.XZ", 2, "a (2).TAR.XZ"},
+        {"updater-1.2.deb", 1, "updater-1.2 (1).deb"},
+        {".profile", 1, ".profile (1)"},
+        {"Setup.", 1, "Setup. (1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(numberedInstallerName(QString::fromUtf8(c.name), c.attempt),
+                  QString::fromUtf8(c.numbered))
+            << c.name;
+    }
 
     const QRegularExpression uuidName(QStringLiteral(
         "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}-Setup\\.pkg$"));
@@ -133,16 +146,16 @@ TEST_F(MoveInstaller, FreeNameIsUsedAsItIs) {
 
 TEST_F(MoveInstaller, TakenNamesAreNeverReplaced) {
     write(dir_.filePath(QStringLiteral("Setup.pkg")), "first");
-    write(dir_.filePath(QStringLiteral("Setup 1.pkg")), "second");
+    write(dir_.filePath(QStringLiteral("Setup (1).pkg")), "second");
     // A dangling link is taken too: a rename would replace it silently.
     ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("gone")),
-                            dir_.filePath(QStringLiteral("Setup 2.pkg"))));
+                            dir_.filePath(QStringLiteral("Setup (2).pkg"))));
 
     const QString saved = moveInstallerIntoPlace(source_, dir_.path(), QStringLiteral("Setup.pkg"));
-    EXPECT_EQ(saved, dir_.filePath(QStringLiteral("Setup 3.pkg")));
+    EXPECT_EQ(saved, dir_.filePath(QStringLiteral("Setup (3).pkg")));
     EXPECT_EQ(read(saved), "new installer");
     EXPECT_EQ(read(dir_.filePath(QStringLiteral("Setup.pkg"))), "first");
-    EXPECT_EQ(read(dir_.filePath(QStringLiteral("Setup 1.pkg"))), "second");
+    EXPECT_EQ(read(dir_.filePath(QStringLiteral("Setup (1).pkg"))), "second");
     EXPECT_FALSE(QFile::exists(source_));
 }
 
