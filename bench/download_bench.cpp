@@ -242,7 +242,9 @@ std::vector<int> parseSizes(const char* list) {
 int main(int argc, char** argv) {
     int rounds = 5;
     bool anchorsOnly = false;
-    std::vector<int> sizes = {64, 256};
+    // The updater refuses images over 64 MiB before downloading them, so the largest image it
+    // takes, and a smaller one.
+    std::vector<int> sizes = {16, 64};
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i];
