@@ -42,6 +42,7 @@
 #include "single_instance.h"
 #include "sleep_inhibitor.h"
 #include "stop_signals.h"
+#include "ui_translations.h"
 #include "updater_window.h"
 #include "virtual_headset_options.h"
 #include "window_stop.h"
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
 
+    installUiTranslations();
     registerResourceFonts();
     applyApplicationIcon();
     registerHalvikQmlTypes();

@@ -75,7 +75,8 @@ QCoro::Task<> LanguageSettingFlow::runSelection(uint16_t productId, uint16_t lan
     applying_ = false;
     if (outcome.result == Outcome::Result::refused) {
         selectedId_ = previous;
-        status_ = QStringLiteral("Language setting failed. ") + outcome.description;
+        //: %1 is the headset's reason
+        status_ = tr("Language setting failed. %1").arg(outcome.description);
     } else {
         currentId_ = languageId;
         status_.clear();

@@ -334,16 +334,18 @@ TEST_F(FirmwareScreens, FinishScreenShowsTheNormalisedVersion) {
 
 TEST_F(FirmwareScreens, ProgressScreensPlaceTheirTextsByTitle) {
     struct Case {
+        QString phase;
         QString title;
         qreal x;
         qreal width;
         const char* screenshot;
     };
-    for (const Case& c :
-         {Case{QStringLiteral("Downloading Firmware"), 140, 520, "progress_download"},
-          Case{QStringLiteral("Updating Firmware"), 120, 560, "progress_update"}}) {
+    for (const Case& c : {Case{QStringLiteral("download"), QStringLiteral("Downloading Firmware"),
+                               140, 520, "progress_download"},
+                          Case{QStringLiteral("install"), QStringLiteral("Updating Firmware"), 120,
+                               560, "progress_update"}}) {
         QmlViewHarness view(QStringLiteral("FirmwareProgressView.qml"),
-                            {{QStringLiteral("title"), c.title}, {QStringLiteral("progress"), 37}});
+                            {{QStringLiteral("phase"), c.phase}, {QStringLiteral("progress"), 37}});
         ASSERT_TRUE(view.ok()) << view.errors().toStdString();
         view.saveScreenshot(QLatin1String(c.screenshot));
         EXPECT_EQ(view.textOf(QStringLiteral("heading")), c.title);
@@ -359,9 +361,9 @@ TEST_F(FirmwareScreens, ProgressScreensPlaceTheirTextsByTitle) {
 }
 
 TEST_F(FirmwareScreens, ProgressBarFillsByPercentAndNeverNarrowerThanHigh) {
-    QmlViewHarness view(QStringLiteral("FirmwareProgressView.qml"),
-                        {{QStringLiteral("title"), QStringLiteral("Updating Firmware")},
-                         {QStringLiteral("progress"), 0}});
+    QmlViewHarness view(
+        QStringLiteral("FirmwareProgressView.qml"),
+        {{QStringLiteral("phase"), QStringLiteral("install")}, {QStringLiteral("progress"), 0}});
     ASSERT_TRUE(view.ok()) << view.errors().toStdString();
     const QColor track(0xD5, 0xD8, 0xDB);
     const QColor accent(0xB3, 0x2D, 0x26);

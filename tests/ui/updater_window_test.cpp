@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -180,6 +181,30 @@ class UpdaterWindowTest : public ::testing::Test {
         click(rectOf(found).center());
     }
     void click(const QString& name) { click(item(name)); }
+
+    // Keys go to the window's focused item, as a person's would.
+    void activate() {
+        window_->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_, 5000));
+        spin(20);
+    }
+    void key(Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window_, pressed, modifiers);
+        spin(20);
+    }
+    QQuickItem* focused() const { return window_->activeFocusItem(); }
+    // The focused item's accessible name, as a screen reader would announce it.
+    QString focusedName() const {
+        QQuickItem* item = focused();
+        if (item == nullptr) return QStringLiteral("(none)");
+        const QString label = item->property("label").toString();
+        if (!label.isEmpty()) return label;
+        const QString title = item->property("title").toString();
+        return title.isEmpty() ? item->objectName() : title;
+    }
+    bool waitForFocus(const QString& name) {
+        return waitFor([&] { return focusedName() == name; });
+    }
 
     QImage grab() const { return window_->grabWindow(); }
     QColor colorAt(QPointF point) const {
@@ -438,6 +463,153 @@ TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
 
     click(chromeBottomButton());
     EXPECT_TRUE(reaches(AppScreen::viewController));
+}
+
+TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByKeyboardAlone) {
+    VirtualHeadset& headset = plugHeadset();
+    open();
+    activate();
+    ASSERT_TRUE(reaches(AppScreen::viewController));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Start"))) << focusedName().toStdString();
+
+    // Tab and Shift+Tab go round in reading order: the logo, the cross, the screen's action.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), item(QStringLiteral("logoButton")));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), item(QStringLiteral("closeButton")));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "Start");
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), item(QStringLiteral("closeButton")));
+    key(Qt::Key_Tab);
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(reaches(AppScreen::firmwareUpdateView));
+    QQuickItem* screenItem = item(QStringLiteral("screenLoader"));
+    QQuickItem* next = item(QStringLiteral("bottomActionButton"), screenItem);
+    ASSERT_TRUE(waitFor([&] { return focused() == next; })) << focusedName().toStdString();
+
+    // Back to the language selector; Space opens the list on the chosen language.
+    QQuickItem* selector = item(QStringLiteral("languageSelector"), screenItem);
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), selector);
+    key(Qt::Key_Space);
+    QQuickItem* list = item(QStringLiteral("languageListPanel"), screenItem);
+    ASSERT_TRUE(shown(list));
+    const auto focusedKey = [&] {
+        return focused() ? plainValue(focused()->property("option")).toMap().value("key").toString()
+                         : QString();
+    };
+    EXPECT_EQ(focusedKey(), controller().selectedLanguageOption()->key);
+    saveScreenshot(QStringLiteral("keyboard_language_list"));
+
+    // Escape closes it unchanged and gives the focus back to the selector.
+    const QString before = controller().selectedLanguageOption()->key;
+    key(Qt::Key_Right);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(shown(list));
+    EXPECT_EQ(focused(), selector);
+    EXPECT_EQ(controller().selectedLanguageOption()->key, before);
+
+    // The arrows walk the list; Return chooses.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(shown(list));
+    for (int step = 0; step < 8 && focusedKey() != "French"; ++step)
+        key(Qt::Key_Right);
+    ASSERT_EQ(focusedKey(), "French");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(shown(list));
+    EXPECT_EQ(controller().selectedLanguageOption()->key, "French");
+    EXPECT_EQ(focused(), selector);
+
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), next);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(reaches(AppScreen::finishView, 10s));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("OK"))) << focusedName().toStdString();
+    EXPECT_EQ(headset.currentVersion(), (sim_firmware_version{1, 1, 2, 0, 4}));
+    key(Qt::Key_Enter);
+    EXPECT_TRUE(reaches(AppScreen::viewController));
+    EXPECT_TRUE(waitForFocus(QStringLiteral("Start")));
+}
+
+TEST_F(UpdaterWindowTest, PopupsAreAnsweredFromTheKeyboard) {
+    struct Case {
+        UpdaterPopup popup;
+        Qt::Key pressed;
+        // What follows: whether the popup is still up, and ends of the application.
+        bool popupStays;
+        int terminations;
+    };
+    const std::vector<Case> cases = {
+        // Escape answers as Cancel would: declining the new version ends the application
+        // (which leaves the popup to the end), Cancel after a failed download goes home.
+        {UpdaterPopup::appUpdateAvailable(QStringLiteral("0.2.0")), Qt::Key_Escape, true, 1},
+        {UpdaterPopup::downloadFailed(QStringLiteral("VX-A")), Qt::Key_Escape, false, 0},
+        {UpdaterPopup::appUpdateDownloadFailed(), Qt::Key_Escape, true, 1},
+        // Without a Cancel button Escape changes nothing; Return presses the default button.
+        {UpdaterPopup::networkError(), Qt::Key_Escape, true, 0},
+        {UpdaterPopup::networkError(), Qt::Key_Return, false, 0},
+        {UpdaterPopup::updateFailed(QStringLiteral("VX-A")), Qt::Key_Space, false, 0},
+        {UpdaterPopup::updateInProgress(), Qt::Key_Return, false, 0},
+        {UpdaterPopup::buttonPrompt(UpdateButton::minus), Qt::Key_Escape, true, 0},
+    };
+    open();
+    activate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.popup.kind().toStdString());
+        terminated_ = 0;
+        controller().setPopup(c.popup);
+        if (!c.popup.isButtonPrompt()) {
+            ASSERT_TRUE(waitFor([&] {
+                return focused() == item(QStringLiteral("popupPrimaryButton"));
+            })) << focusedName().toStdString();
+            // The focus stays on the card: the screen under it cannot be reached.
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focused(), item(QStringLiteral("popupPrimaryButton")));
+        }
+        key(c.pressed);
+        EXPECT_EQ(controller().activePopup().has_value(), c.popupStays);
+        EXPECT_EQ(terminated_, c.terminations);
+        controller().setPopup(std::nullopt);
+        spin(20);
+    }
+}
+
+TEST_F(UpdaterWindowTest, TheFocusRingStandsOutFromWhatSurroundsIt) {
+    open();
+    activate();
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Start")));
+    const auto luminance = [](QColor c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](QColor a, QColor b) {
+        const qreal la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+
+    // The bottom button's ring runs inside its white plate, 4 in from the edge, 2 wide.
+    const QRectF start = rectOf(focused());
+    const QPointF onRing(start.center().x(), start.top() + 5);
+    const QPointF beside(start.center().x(), start.top() + 8);
+    EXPECT_GE(contrast(colorAt(onRing), colorAt(beside)), 3.0)
+        << colorAt(onRing).name().toStdString() << " on " << colorAt(beside).name().toStdString();
+    saveScreenshot(QStringLiteral("keyboard_focus_start"));
+
+    // The cross's ring lies outside it, on the window background.
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), item(QStringLiteral("closeButton")));
+    const QRectF cross = rectOf(focused());
+    const QPointF onCrossRing(cross.center().x(), cross.top() - 3);
+    const QPointF outside(cross.center().x(), cross.top() - 6);
+    EXPECT_GE(contrast(colorAt(onCrossRing), colorAt(outside)), 3.0)
+        << colorAt(onCrossRing).name().toStdString() << " on "
+        << colorAt(outside).name().toStdString();
 }
 
 }  // namespace

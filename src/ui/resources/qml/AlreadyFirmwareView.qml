@@ -17,6 +17,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "heading"
         x: 80
         y: 48
@@ -31,6 +33,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "note"
         x: 80
         y: 80
@@ -45,6 +49,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "caption"
         x: 260
         y: 252
@@ -58,6 +64,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "version"
         x: 260
         y: 302

@@ -9,24 +9,49 @@ Rectangle {
     property bool isHovering: mouseArea.containsMouse
     signal action()
 
+    readonly property string label: {
+        switch (type) {
+        case "next": return qsTr("Next")
+        case "done": return qsTr("Done")
+        case "ok": return qsTr("OK")
+        default: return qsTr("Start")
+        }
+    }
+
     objectName: "bottomActionButton"
     width: parent ? parent.width : 800
     height: 84
     color: Theme.white
 
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space) {
+            event.accepted = true
+            button.action()
+        }
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.action()
+
     Text {
         objectName: "bottomActionLabel"
         anchors.centerIn: parent
-        text: {
-            switch (button.type) {
-            case "next": return qsTr("Next")
-            case "done": return qsTr("Done")
-            case "ok": return qsTr("OK")
-            default: return qsTr("Start")
-            }
-        }
+        width: parent.width - 32
+        text: button.label
         font: Theme.font("Pretendard-Medium", 24)
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 16
+        elide: Text.ElideRight
+        Accessible.ignored: true
         color: button.isHovering ? Theme.accent : Theme.primaryText
+    }
+
+    // Inside: the button runs along the window's bottom edge.
+    FocusRing {
+        inset: 4
     }
 
     MouseArea {

@@ -7,8 +7,7 @@ import Halvik 1.0
 Item {
     id: root
 
-    // The flow controller (RootContainerView).
-    required property QtObject controller
+    required property RootContainerView controller
 
     readonly property bool popupShown: !!controller.activePopup
     // The last popup shown: the card keeps drawing it while the layer goes away, so it never
@@ -27,7 +26,40 @@ Item {
                 root.lastPopup = root.controller.activePopup
         }
     }
-    Component.onCompleted: controller.startAppUpdateCheck()
+    Component.onCompleted: {
+        controller.startAppUpdateCheck()
+        focusMainActionLater()
+    }
+    onPopupShownChanged: focusMainActionLater()
+
+    // After the bindings of a change of screen or popup have settled.
+    function focusMainActionLater() {
+        focusTimer.restart()
+    }
+    Timer {
+        id: focusTimer
+        interval: 0
+        onTriggered: root.focusMainAction()
+    }
+
+    // The keyboard starts on the main action: the popup's default button, the screen's own
+    // Next, or the bottom button (Start, Next, Done, OK). Screens without one hold the focus
+    // here, so that no key reaches a screen that is gone.
+    function focusMainAction() {
+        if (popupShown) {
+            popupCard.focusDefaultButton()
+            return
+        }
+        const screen = screenLoader.item
+        if (screen instanceof FirmwareUpdateView)
+            (screen as FirmwareUpdateView).focusMainAction()
+        else if (screen instanceof LanguageSelectionView)
+            (screen as LanguageSelectionView).focusMainAction()
+        else if (bottomButton.visible)
+            bottomButton.forceActiveFocus()
+        else
+            root.forceActiveFocus()
+    }
 
     function screenComponent(screen) {
         switch (screen) {
@@ -47,112 +79,15 @@ Item {
         return null
     }
 
-    Loader {
-        id: screenLoader
-        objectName: "screenLoader"
-        anchors.fill: parent
-        enabled: !root.popupShown
-        sourceComponent: root.screenComponent(root.controller.currentScreen)
-    }
-
-    Component {
-        id: homeScreen
-        ViewController {
-            product: Catalog.ProductVariant.halvikVex
-            onLanguageSettingsTap: root.controller.startFlow(Ui.HomeStartAction.languageSetting)
-            onFirmwareUpdateTap: root.controller.startFlow(Ui.HomeStartAction.firmwareUpdate)
-        }
-    }
-    Component {
-        id: recognitionInfoScreen
-        RecognitionInfoView { product: Catalog.ProductVariant.halvikVex }
-    }
-    Component {
-        id: failConnectionScreen
-        FailConnectionView { product: Catalog.ProductVariant.halvikVex }
-    }
-    Component {
-        id: loadingScreen
-        // A new loading identity makes a new view, whose start guard is clear again.
-        Item {
-            Repeater {
-                model: [root.controller.loadingAttemptID]
-                LoadingView {
-                    onCheckConnection: root.controller.startLoadingCheck()
-                }
-            }
-        }
-    }
-    Component {
-        id: languageSettingScreen
-        LanguageSettingView {
-            options: root.controller.languageSettingOptions
-            selectedLanguageId: root.controller.selectedLanguageSettingId ?? null
-            statusMessage: root.controller.languageSettingStatus
-            onSelect: option => root.controller.selectLanguageSetting(option.id)
-        }
-    }
-    Component {
-        id: languageSelectionScreen
-        LanguageSelectionView {
-            displayName: root.controller.displayName
-            options: root.controller.languageOptions
-            selectedOption: root.controller.selectedLanguageOption ?? null
-            onSelect: option => root.controller.selectFirmwareLanguage(option)
-            onNext: root.controller.performScreenAction()
-        }
-    }
-    Component {
-        id: firmwareUpdateScreen
-        FirmwareUpdateView {
-            displayName: root.controller.displayName
-            currentVersion: root.controller.deviceCurrentVersion
-            newVersion: root.controller.newVersion
-            languageOptions: root.controller.languageOptions
-            selectedLanguageOption: root.controller.selectedLanguageOption ?? null
-            onLanguageSelect: option => root.controller.selectFirmwareLanguage(option)
-            onNext: root.controller.performScreenAction()
-        }
-    }
-    Component {
-        id: alreadyFirmwareScreen
-        AlreadyFirmwareView {
-            displayName: root.controller.displayName
-            currentVersion: root.controller.deviceCurrentVersion
-        }
-    }
-    Component {
-        id: downloadScreen
-        FirmwareProgressView {
-            title: qsTr("Downloading Firmware")
-            progress: root.controller.updateProgress
-        }
-    }
-    Component {
-        id: installingScreen
-        FirmwareProgressView {
-            title: qsTr("Updating Firmware")
-            progress: root.controller.updateProgress
-        }
-    }
-    Component {
-        id: updateFailedScreen
-        FirmwareUpdateFailedView { message: root.controller.updateErrorMessage }
-    }
-    Component {
-        id: finishScreen
-        FinishView { currentVersion: root.controller.finishVersion }
-    }
-
-    // The chrome. Under a popup it takes no input either: the layer covers it.
+    // The header of the chrome: logo (and the version while hovered) at the left, close at
+    // the right, both top-aligned. Drawn over the screen, but first in the keyboard's reading
+    // order, which follows the order of the items here.
     Item {
-        id: chrome
-        objectName: "chrome"
+        objectName: "chromeHeader"
         anchors.fill: parent
+        z: 1
         enabled: !root.popupShown
 
-        // Header row: logo (and the version while hovered) at the left, close at the right,
-        // both top-aligned.
         Column {
             x: 24
             y: 20
@@ -167,7 +102,22 @@ Item {
                 sourceSize.width: 190
                 fillMode: Image.PreserveAspectFit
                 smooth: true
+                // A way home, where the screen allows it.
+                activeFocusOnTab: root.controller.logoReturnsHome
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                            || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        root.controller.logoTapped()
+                    }
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Home")
+                Accessible.onPressAction: root.controller.logoTapped()
 
+                FocusRing {
+                    radius: 4
+                }
                 MouseArea {
                     anchors.fill: parent
                     hoverEnabled: true
@@ -187,11 +137,23 @@ Item {
         }
 
         Item {
+            id: closeButton
             objectName: "closeButton"
             x: parent.width - 24 - width
             y: 20
             width: 24
             height: 24
+            activeFocusOnTab: root.controller.closeAllowed
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                        || event.key === Qt.Key_Space) {
+                    event.accepted = true
+                    root.controller.closeIfAllowed()
+                }
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Close")
+            Accessible.onPressAction: root.controller.closeIfAllowed()
 
             // The symbol's drawing fills the middle half of its square: drawn at 32, the
             // cross is 16 across, as a light 24-point system symbol is.
@@ -199,10 +161,15 @@ Item {
                 anchors.centerIn: parent
                 width: 32
                 height: 32
-                sourceSize: Qt.size(64, 64)
+                sourceSize.width: 64
+                sourceSize.height: 64
                 source: "image://symbol/xmark?color=" + encodeURIComponent(String(Theme.gray))
                 fillMode: Image.PreserveAspectFit
                 smooth: true
+                Accessible.ignored: true
+            }
+            FocusRing {
+                radius: 4
             }
             MouseArea {
                 anchors.fill: parent
@@ -211,7 +178,137 @@ Item {
             }
         }
 
+    }
+
+    ScreenLoader {
+        id: screenLoader
+        objectName: "screenLoader"
+        anchors.fill: parent
+        enabled: !root.popupShown
+        controller: root.controller
+        sourceComponent: root.screenComponent(root.controller.currentScreen)
+        onLoaded: root.focusMainActionLater()
+    }
+
+    // Each screen reads the controller from its ScreenLoader; that is null only while the
+    // loader lets go of the screen.
+    Component {
+        id: homeScreen
+        ViewController {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            product: Catalog.ProductVariant.halvikVex
+            onLanguageSettingsTap: controller?.startFlow(Ui.HomeStartAction.languageSetting)
+            onFirmwareUpdateTap: controller?.startFlow(Ui.HomeStartAction.firmwareUpdate)
+        }
+    }
+    Component {
+        id: recognitionInfoScreen
+        RecognitionInfoView { product: Catalog.ProductVariant.halvikVex }
+    }
+    Component {
+        id: failConnectionScreen
+        FailConnectionView { product: Catalog.ProductVariant.halvikVex }
+    }
+    Component {
+        id: loadingScreen
+        // A new loading identity makes a new view, whose start guard is clear again.
+        Item {
+            id: loadingHost
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+
+            Repeater {
+                model: [loadingHost.controller?.loadingAttemptID ?? ""]
+                onItemAdded: (index, item) => {
+                    (item as LoadingView).checkConnection.connect(
+                        () => loadingHost.controller?.startLoadingCheck())
+                }
+                LoadingView {}
+            }
+        }
+    }
+    Component {
+        id: languageSettingScreen
+        LanguageSettingView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            options: controller?.languageSettingOptions ?? []
+            selectedLanguageId: controller?.selectedLanguageSettingId ?? null
+            statusMessage: controller?.languageSettingStatus ?? ""
+            onSelect: option => controller?.selectLanguageSetting(option.id)
+        }
+    }
+    Component {
+        id: languageSelectionScreen
+        LanguageSelectionView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            displayName: controller?.displayName ?? ""
+            options: controller?.languageOptions ?? []
+            selectedOption: controller?.selectedLanguageOption ?? null
+            onSelect: option => controller?.selectFirmwareLanguage(option)
+            onNext: controller?.performScreenAction()
+        }
+    }
+    Component {
+        id: firmwareUpdateScreen
+        FirmwareUpdateView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            displayName: controller?.displayName ?? ""
+            currentVersion: controller?.deviceCurrentVersion ?? ""
+            newVersion: controller?.newVersion ?? ""
+            languageOptions: controller?.languageOptions ?? []
+            selectedLanguageOption: controller?.selectedLanguageOption ?? null
+            onLanguageSelect: option => controller?.selectFirmwareLanguage(option)
+            onNext: controller?.performScreenAction()
+        }
+    }
+    Component {
+        id: alreadyFirmwareScreen
+        AlreadyFirmwareView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            displayName: controller?.displayName ?? ""
+            currentVersion: controller?.deviceCurrentVersion ?? ""
+        }
+    }
+    Component {
+        id: downloadScreen
+        FirmwareProgressView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            phase: "download"
+            progress: controller?.updateProgress ?? 0
+        }
+    }
+    Component {
+        id: installingScreen
+        FirmwareProgressView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            phase: "install"
+            progress: controller?.updateProgress ?? 0
+        }
+    }
+    Component {
+        id: updateFailedScreen
+        FirmwareUpdateFailedView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            message: controller?.updateErrorMessage ?? ""
+        }
+    }
+    Component {
+        id: finishScreen
+        FinishView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            currentVersion: controller?.finishVersion ?? ""
+        }
+    }
+
+    // The rest of the chrome, the bottom button. Under a popup it takes no input either: the
+    // layer covers it.
+    Item {
+        id: chrome
+        objectName: "chrome"
+        anchors.fill: parent
+        enabled: !root.popupShown
+
         BottomActionButton {
+            id: bottomButton
             anchors.bottom: parent.bottom
             width: parent.width
             visible: type !== ""
@@ -225,6 +322,7 @@ Item {
     Item {
         objectName: "popupLayer"
         anchors.fill: parent
+        z: 2
         visible: root.popupShown
 
         Rectangle {
@@ -239,15 +337,13 @@ Item {
             // Still the window's background: dragging it moves the window.
             onPressed: if (root.Window.window) root.Window.window.startSystemMove()
         }
-        Loader {
+        UpdaterPopupView {
+            id: popupCard
+            objectName: "popupCard"
             anchors.centerIn: parent
-            active: root.popupShown
-            sourceComponent: UpdaterPopupView {
-                objectName: "popupCard"
-                popup: root.controller.activePopup || root.lastPopup
-                onPrimary: root.controller.popupPrimaryAction()
-                onSecondary: root.controller.popupSecondaryAction()
-            }
+            popup: root.controller.activePopup || root.lastPopup
+            onPrimary: root.controller.popupPrimaryAction()
+            onSecondary: root.controller.popupSecondaryAction()
         }
     }
 }

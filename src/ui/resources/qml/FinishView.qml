@@ -16,6 +16,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "heading"
         x: 120
         y: 64
@@ -30,6 +32,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "caption"
         x: 260
         y: 252
@@ -43,6 +47,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "version"
         x: 260
         y: 302

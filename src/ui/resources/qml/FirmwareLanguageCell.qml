@@ -15,6 +15,18 @@ Rectangle {
     height: 48
     radius: 8
     color: isHighlighted ? Theme.selectedFirmwareLanguage : "transparent"
+    // Reached with the arrow keys from the open list; Return or Space chooses.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space) {
+            event.accepted = true
+            cell.action()
+        }
+    }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: option ? option.displayName : ""
+    Accessible.selected: isSelected
+    Accessible.onPressAction: cell.action()
 
     Text {
         objectName: "cellTitle"
@@ -34,19 +46,28 @@ Rectangle {
         maximumLineCount: 1
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
+        Accessible.ignored: true
     }
 
     Image {
         id: check
         objectName: "cellCheckmark"
+        Accessible.ignored: true
         visible: cell.isSelected
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
-        sourceSize: Qt.size(18, 18)
+        sourceSize.width: 18
+        sourceSize.height: 18
         fillMode: Image.PreserveAspectFit
         source: "image://symbol/checkmark?color=%23B32D26"
+    }
+
+    // Inside: the list panel's edge is only 8 away.
+    FocusRing {
+        inset: 1
+        radius: cell.radius - 1
     }
 
     MouseArea {

@@ -14,6 +14,8 @@ Item {
         FirmwareLanguageCell {}
     }
     signal select(var option)
+    // Escape: the list closes without a change.
+    signal dismiss()
 
     readonly property int count: options ? options.length : 0
     readonly property int rows: Math.max(1, Math.ceil(count / columns))
@@ -22,6 +24,54 @@ Item {
     function isSame(a, b) {
         return !!a && !!b && a.languageId === b.languageId && a.key === b.key
     }
+
+    // Puts the keyboard focus on the chosen option, or on the first.
+    function focusSelected() {
+        let index = 0
+        for (let i = 0; i < count; ++i) {
+            if (isSame(options[i], selectedOption))
+                index = i
+        }
+        focusCell(index)
+    }
+    function focusCell(index) {
+        const cell = cells.itemAt(index)
+        if (cell)
+            cell.forceActiveFocus()
+    }
+    function focusedIndex() {
+        for (let i = 0; i < count; ++i) {
+            const cell = cells.itemAt(i)
+            if (cell && cell.activeFocus)
+                return i
+        }
+        return -1
+    }
+
+    // The arrows move through the grid in reading order; a chosen cell takes Return itself.
+    Keys.onPressed: event => {
+        const current = focusedIndex()
+        let next = -1
+        switch (event.key) {
+        case Qt.Key_Left: next = current - 1; break
+        case Qt.Key_Right: next = current + 1; break
+        case Qt.Key_Up: next = current - columns; break
+        case Qt.Key_Down: next = current + columns; break
+        case Qt.Key_Home: next = 0; break
+        case Qt.Key_End: next = count - 1; break
+        case Qt.Key_Escape:
+            event.accepted = true
+            panel.dismiss()
+            return
+        default:
+            return
+        }
+        event.accepted = true
+        if (current >= 0 && next >= 0 && next < count)
+            focusCell(next)
+    }
+    Accessible.role: Accessible.List
+    Accessible.name: qsTr("Languages")
 
     width: 16 + columns * columnWidth + (columns - 1) * columnSpacing
     height: 16 + 48 * rows + 8 * (rows - 1)
@@ -33,10 +83,11 @@ Item {
         Rectangle {
             required property int index
             readonly property real spread: index * 3
+            Accessible.ignored: true
             x: -spread
             y: 8 - spread
-            width: panel.width + 2 * spread
-            height: panel.height + 2 * spread
+            width: parent.width + 2 * spread
+            height: parent.height + 2 * spread
             radius: 16 + spread
             color: Qt.rgba(0, 0, 0, 0.008)
         }
@@ -61,6 +112,7 @@ Item {
         rowSpacing: 8
 
         Repeater {
+            id: cells
             model: panel.options
             delegate: panel.cell
             onItemAdded: (index, item) => {

@@ -15,6 +15,18 @@ Rectangle {
     color: Theme.white
     border.width: 1
     border.color: Qt.rgba(0, 0, 0, 0.12)
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space) {
+            event.accepted = true
+            button.action()
+        }
+    }
+    // A combo box named with the language it shows.
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: title
+    Accessible.onPressAction: button.action()
 
     Text {
         objectName: "selectorTitle"
@@ -31,20 +43,27 @@ Rectangle {
         maximumLineCount: 1
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
+        Accessible.ignored: true
     }
 
     Image {
         id: chevron
         objectName: "selectorChevron"
+        Accessible.ignored: true
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         width: 16
         height: 16
-        sourceSize: Qt.size(16, 16)
+        sourceSize.width: 16
+        sourceSize.height: 16
         fillMode: Image.PreserveAspectFit
         source: "image://symbol/" + (button.isExpanded ? "chevron.up" : "chevron.down")
                 + "?color=%23222222"
+    }
+
+    FocusRing {
+        radius: button.radius + 4
     }
 
     MouseArea {

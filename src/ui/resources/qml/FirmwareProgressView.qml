@@ -4,11 +4,14 @@ import QtQuick
 Item {
     id: root
 
-    property string title
+    // "download" or "install": the stage shown, which names the screen.
+    property string phase: "install"
     property int progress: 0
 
-    // The download's longer title is set in a narrower column.
-    readonly property bool isDownload: title === qsTr("Downloading Firmware")
+    readonly property bool isDownload: phase === "download"
+    readonly property string title: isDownload ? qsTr("Downloading Firmware")
+                                               : qsTr("Updating Firmware")
+    // The download's title is set in a narrower column.
     readonly property int textX: isDownload ? 140 : 120
     readonly property int textWidth: isDownload ? 520 : 560
 
@@ -21,6 +24,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "heading"
         x: root.textX
         y: 64
@@ -35,6 +40,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "note"
         x: root.textX
         y: 96
@@ -50,6 +57,7 @@ Item {
 
     Text {
         objectName: "figure"
+        Accessible.ignored: true
         x: 313
         y: 284
         width: 128
@@ -63,6 +71,7 @@ Item {
 
     Text {
         objectName: "unit"
+        Accessible.ignored: true
         x: 400
         y: 275
         width: 128
@@ -77,6 +86,7 @@ Item {
 
     ProgressBar {
         objectName: "progressBar"
+        label: root.title
         x: 64
         y: 380
         width: 672

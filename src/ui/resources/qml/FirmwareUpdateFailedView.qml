@@ -21,6 +21,8 @@ Item {
         spacing: 18
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "heading"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Update Failed")
@@ -29,6 +31,8 @@ Item {
         }
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "message"
             width: 620
             text: root.message !== "" ? root.message : qsTr("Firmware update failed.")

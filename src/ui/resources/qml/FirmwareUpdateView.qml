@@ -18,22 +18,40 @@ Item {
     readonly property bool hasLanguageOptions: !!languageOptions && languageOptions.length > 0
     readonly property bool isListShown: hasLanguageOptions && isLanguageListExpanded
 
+    // Focus for the screen's main action, Next.
+    function focusMainAction() {
+        nextButton.forceActiveFocus()
+    }
+    // Opened from the keyboard, the list takes the focus, and gives it back as it closes; a
+    // click leaves the focus where it is.
+    function setListExpanded(expanded) {
+        const fromKeyboard = expanded ? selector.activeFocus : languageList.focusedIndex() >= 0
+        isLanguageListExpanded = expanded
+        if (fromKeyboard && expanded)
+            languageList.focusSelected()
+        else if (fromKeyboard)
+            selector.forceActiveFocus()
+    }
+
     width: 800
     height: 600
+
+    Keys.onEscapePressed: event => {
+        if (isListShown) {
+            event.accepted = true
+            setListExpanded(false)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
         color: Theme.background
     }
 
-    BottomActionButton {
-        type: "next"
-        anchors.bottom: parent.bottom
-        width: parent.width
-        onAction: root.next()
-    }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "heading"
         x: 80
         y: 64
@@ -48,6 +66,7 @@ Item {
     }
 
     FirmwareLanguageSelectorButton {
+        id: selector
         objectName: "languageSelector"
         visible: root.hasLanguageOptions
         x: 308
@@ -60,7 +79,7 @@ Item {
             return option ? option.displayName : ""
         }
         isExpanded: root.isLanguageListExpanded
-        onAction: root.isLanguageListExpanded = !root.isLanguageListExpanded
+        onAction: root.setListExpanded(!root.isLanguageListExpanded)
     }
 
     VersionColumn {
@@ -68,17 +87,20 @@ Item {
         x: 90
         y: 252
         title: qsTr("Current Version")
+        accessibleLabel: qsTr("Installed version")
         version: Format.normalizedVersion(root.currentVersion)
         color: Theme.bodyText
     }
 
     Image {
         objectName: "arrow"
+        Accessible.ignored: true
         x: 400
         y: 312
         width: 28
         height: 28
-        sourceSize: Qt.size(28, 28)
+        sourceSize.width: 28
+        sourceSize.height: 28
         fillMode: Image.PreserveAspectFit
         source: "image://symbol/play.fill?color=%23B8BBBF"
     }
@@ -88,8 +110,17 @@ Item {
         x: 428
         y: 252
         title: qsTr("New Version")
+        accessibleLabel: qsTr("New version")
         version: Format.normalizedVersion(root.newVersion)
         color: Theme.accent
+    }
+
+    BottomActionButton {
+        id: nextButton
+        type: "next"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onAction: root.next()
     }
 
     // While the list is open, a tap anywhere but on the list only closes it.
@@ -97,10 +128,11 @@ Item {
         objectName: "languageListDismissArea"
         anchors.fill: parent
         visible: root.isListShown
-        onClicked: root.isLanguageListExpanded = false
+        onClicked: root.setListExpanded(false)
     }
 
     FirmwareLanguageListPanel {
+        id: languageList
         objectName: "languageListPanel"
         visible: root.isListShown
         x: 400 - width / 2
@@ -109,7 +141,8 @@ Item {
         selectedOption: root.selectedLanguageOption
         onSelect: option => {
             root.languageSelect(option)
-            root.isLanguageListExpanded = false
+            root.setListExpanded(false)
         }
+        onDismiss: root.setListExpanded(false)
     }
 }

@@ -18,7 +18,18 @@ Rectangle {
     width: 260
     height: 72
     radius: 18
-    clip: true
+
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space) {
+            event.accepted = true
+            button.action()
+        }
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.onPressAction: button.action()
     color: isDark ? (isHovering ? Theme.bodyText : Theme.primaryText)
                   : (isHovering ? Theme.hoveredLightButton : Theme.white)
 
@@ -34,10 +45,12 @@ Rectangle {
         Image {
             id: icon
             objectName: "homeButtonIcon"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             height: 24
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             fillMode: Image.PreserveAspectFit
             source: button.iconName.length > 0
                     ? "image://symbol/" + button.iconName
@@ -59,7 +72,12 @@ Rectangle {
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
+    }
+
+    FocusRing {
+        radius: button.radius + 4
     }
 
     MouseArea {

@@ -15,22 +15,40 @@ Item {
     readonly property bool hasOptions: !!options && options.length > 0
     readonly property bool isListShown: hasOptions && isExpanded
 
+    // Focus for the screen's main action, Next.
+    function focusMainAction() {
+        nextButton.forceActiveFocus()
+    }
+    // Opened from the keyboard, the list takes the focus, and gives it back as it closes; a
+    // click leaves the focus where it is.
+    function setListExpanded(expanded) {
+        const fromKeyboard = expanded ? selector.activeFocus : languageList.focusedIndex() >= 0
+        isExpanded = expanded
+        if (fromKeyboard && expanded)
+            languageList.focusSelected()
+        else if (fromKeyboard)
+            selector.forceActiveFocus()
+    }
+
     width: 800
     height: 600
+
+    Keys.onEscapePressed: event => {
+        if (isListShown) {
+            event.accepted = true
+            setListExpanded(false)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
         color: Theme.background
     }
 
-    BottomActionButton {
-        type: "next"
-        anchors.bottom: parent.bottom
-        width: parent.width
-        onAction: root.next()
-    }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "heading"
         x: 80
         y: 112
@@ -45,6 +63,7 @@ Item {
     }
 
     LanguageSelectorButton {
+        id: selector
         objectName: "languageSelector"
         visible: root.hasOptions
         x: 308
@@ -57,7 +76,15 @@ Item {
             return option ? option.displayName : ""
         }
         isExpanded: root.isExpanded
-        onAction: root.isExpanded = !root.isExpanded
+        onAction: root.setListExpanded(!root.isExpanded)
+    }
+
+    BottomActionButton {
+        id: nextButton
+        type: "next"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onAction: root.next()
     }
 
     // While the list is open, a tap anywhere but on the list only closes it.
@@ -65,10 +92,11 @@ Item {
         objectName: "languageListDismissArea"
         anchors.fill: parent
         visible: root.isListShown
-        onClicked: root.isExpanded = false
+        onClicked: root.setListExpanded(false)
     }
 
     LanguageListPanel {
+        id: languageList
         objectName: "languageListPanel"
         visible: root.isListShown
         x: 400 - width / 2
@@ -77,7 +105,8 @@ Item {
         selectedOption: root.selectedOption
         onSelect: option => {
             root.select(option)
-            root.isExpanded = false
+            root.setListExpanded(false)
         }
+        onDismiss: root.setListExpanded(false)
     }
 }

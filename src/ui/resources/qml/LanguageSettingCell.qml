@@ -14,6 +14,18 @@ Rectangle {
     height: 56
     radius: 8
     color: isSelected ? Theme.primaryText : (isHovering ? Theme.popupSecondary : Theme.white)
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space) {
+            event.accepted = true
+            cell.action()
+        }
+    }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: option ? option.displayName : ""
+    Accessible.selected: isSelected
+    Accessible.onPressAction: cell.action()
 
     Text {
         objectName: "cellTitle"
@@ -34,20 +46,27 @@ Rectangle {
         maximumLineCount: 1
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
+        Accessible.ignored: true
     }
 
     Image {
         id: check
         objectName: "cellCheckmark"
+        Accessible.ignored: true
         visible: cell.isSelected
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
-        sourceSize: Qt.size(18, 18)
+        sourceSize.width: 18
+        sourceSize.height: 18
         fillMode: Image.PreserveAspectFit
         source: "image://symbol/checkmark?color=%23FFFFFF"
+    }
+
+    FocusRing {
+        radius: cell.radius + 4
     }
 
     MouseArea {

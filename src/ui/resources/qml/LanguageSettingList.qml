@@ -12,6 +12,9 @@ Item {
     property int columnSpacing: 12
     signal select(var option)
 
+    Accessible.role: Accessible.List
+    Accessible.name: qsTr("Voice prompt languages")
+
     Grid {
         columns: list.columns
         columnSpacing: list.columnSpacing
@@ -23,11 +26,16 @@ Item {
                 required property var modelData
                 required property int index
                 objectName: "languageCell_" + index
-                width: list.columnWidth
                 option: modelData
-                isSelected: list.selectedLanguageId !== null && list.selectedLanguageId !== undefined
-                            && modelData.id === list.selectedLanguageId
-                onAction: list.select(modelData)
+            }
+            // Wired here rather than in the delegate, which cannot see this file's ids.
+            onItemAdded: (index, item) => {
+                const cell = item as LanguageSettingCell
+                cell.width = Qt.binding(() => list.columnWidth)
+                cell.isSelected = Qt.binding(
+                    () => list.selectedLanguageId !== null && list.selectedLanguageId !== undefined
+                          && cell.option && cell.option.id === list.selectedLanguageId)
+                cell.action.connect(() => list.select(cell.option))
             }
         }
     }

@@ -19,6 +19,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "heading"
         x: 80
         y: 112
@@ -43,6 +45,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "statusLine"
         visible: root.statusMessage !== ""
         x: 84

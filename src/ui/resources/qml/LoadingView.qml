@@ -6,7 +6,8 @@ Rectangle {
     id: view
 
     property bool hasStarted: false
-    property real loadingRotation: 0
+    // 0 until the spinner turns it.
+    property real loadingRotation
     signal checkConnection()
 
     function appear() {
@@ -24,8 +25,14 @@ Rectangle {
     color: Theme.background
 
     // Deferred, so that whoever creates the view has connected to checkConnection first.
-    Component.onCompleted: Qt.callLater(view.appear)
+    Component.onCompleted: appearLater.start()
     onVisibleChanged: if (visible) appear()
+
+    Timer {
+        id: appearLater
+        interval: 0
+        onTriggered: view.appear()
+    }
 
     RotationAnimation on loadingRotation {
         id: spin
@@ -52,6 +59,8 @@ Rectangle {
         }
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             id: loadingText
             objectName: "loadingText"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -72,7 +81,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 56
             height: 56
-            sourceSize: Qt.size(56, 56)
+            sourceSize.width: 56
+            sourceSize.height: 56
             source: "qrc:/halvik/images/loading_dark_s.svg"
             fillMode: Image.PreserveAspectFit
             rotation: view.loadingRotation

@@ -2,12 +2,13 @@
 // carries a soft shadow drawn in a transparent margin around it. Dragging any empty part of
 // the content moves the window; nothing resizes it.
 import QtQuick
+import Halvik 1.0
 
 Window {
     id: window
 
-    // The flow controller (RootContainerView) that the content draws.
-    required property QtObject controller
+    // The flow controller that the content draws.
+    required property RootContainerView controller
 
     // The transparent band around the content that the shadow is drawn in.
     readonly property int shadowMargin: 24

@@ -14,6 +14,18 @@ Rectangle {
 
     height: 56
     radius: 8
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space) {
+            event.accepted = true
+            button.action()
+        }
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.onPressAction: button.action()
+
     color: isPrimary ? Theme.popupPrimary : Theme.popupSecondary
 
     Text {
@@ -27,7 +39,14 @@ Rectangle {
         color: button.isPrimary ? Theme.white : Theme.bodyText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 12
         elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    FocusRing {
+        radius: button.radius + 4
     }
 
     MouseArea {

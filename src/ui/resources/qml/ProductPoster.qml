@@ -28,6 +28,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "updaterTitle"
         readonly property rect area: poster.frame(poster.info.updaterSoftwareLabelFrame)
         x: area.x
@@ -48,6 +50,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "mainTitle"
         readonly property rect area: poster.frame(poster.info.halvikLabelFrame)
         x: area.x
@@ -69,6 +73,8 @@ Item {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "productName"
         readonly property rect area: poster.frame(poster.info.halvikProductLabelFrame)
         x: area.x
@@ -91,6 +97,8 @@ Item {
 
     // Drawn only with both a tag and a frame for it.
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "subTitle"
         readonly property rect area: poster.frame(poster.info.seriesLabelFrame)
         visible: poster.hasSubTitle
@@ -120,7 +128,8 @@ Item {
         width: area.width
         height: area.height
         source: poster.hasImage ? "qrc:/halvik/images/" + poster.info.imageName + ".svg" : ""
-        sourceSize: Qt.size(area.width, area.height)
+        sourceSize.width: area.width
+        sourceSize.height: area.height
         fillMode: Image.PreserveAspectFit
         clip: true
         smooth: true

@@ -6,6 +6,12 @@ Item {
     id: bar
 
     property int progress: 0
+    // What a screen reader calls the bar; its value is `progress`, given by the accessibility
+    // interface the application installs for this type (progress_bar_accessible.h).
+    property string label
+
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: label
 
     width: 672
     height: 12

@@ -34,6 +34,8 @@ Rectangle {
         }
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "firstLine"
             anchors.horizontalCenter: parent.horizontalCenter
             text: view.firstLineText
@@ -43,6 +45,8 @@ Rectangle {
         }
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "secondLine"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 520)
@@ -59,7 +63,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 720
             height: 140
-            sourceSize: Qt.size(720, 140)
+            sourceSize.width: 720
+            sourceSize.height: 140
             source: view.imageUrl(view.noteImageName)
             fillMode: Image.PreserveAspectFit
             clip: true
@@ -70,7 +75,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 480
             height: 140
-            sourceSize: Qt.size(480, 140)
+            sourceSize.width: 480
+            sourceSize.height: 140
             source: view.imageUrl(view.usbImageName)
             fillMode: Image.PreserveAspectFit
             clip: true

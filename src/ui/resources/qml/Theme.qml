@@ -16,6 +16,8 @@ QtObject {
     readonly property color selectedFirmwareLanguage: "#FBF4F4"
     readonly property color white: "#FFFFFF"
     readonly property color gray: "#8E8E93"  // the system gray of the chrome's texts
+    // The keyboard focus ring: at least 3:1 against the background, white and black.
+    readonly property color focusRing: "#0B57D0"
 
     readonly property string pretendardFamily: "Pretendard"
     readonly property string brandFamily: "HALVIK"

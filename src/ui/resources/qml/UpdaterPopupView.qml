@@ -39,15 +39,15 @@ Rectangle {
         case "appUpdateAvailable":
             return qsTr("A new version of the Updater Software is available.\nPlease upgrade now")
         case "downloadFailed":
-            return qsTr("Unable to download the ") + name
-                    + qsTr(" firmware. Please check your internet connection and try again.")
+            //: %1 is the headset's name
+            return qsTr("Unable to download the %1 firmware. Please check your internet connection and try again.").arg(name)
         case "updateFailed":
-            return qsTr("The firmware update for the ") + name
-                    + qsTr(" was unsuccessful. Please reconnect the headset and try again.")
+            //: %1 is the headset's name
+            return qsTr("The firmware update for the %1 was unsuccessful. Please reconnect the headset and try again.").arg(name)
         case "buttonPrompt":
-            return qsTr("Press and hold the ")
-                    + (popup.button === "minus" ? qsTr("[-]") : qsTr("Phone"))
-                    + qsTr(" Button until this\nmessage disappears.")
+            //: %1 is the headset button's name, "Phone" or "[-]"
+            return qsTr("Press and hold the %1 Button until this\nmessage disappears.")
+                    .arg(popup.button === "minus" ? qsTr("[-]") : qsTr("Phone"))
         case "appUpdateDownloadFailed":
             return qsTr("Unable to download the updater software. Please check your internet connection and try again.")
         case "networkError":
@@ -86,6 +86,25 @@ Rectangle {
     radius: 16
     clip: true
 
+    // The keyboard starts on the primary button; the button prompt has none, so the card
+    // itself holds the focus.
+    function focusDefaultButton() {
+        if (isButtonPrompt)
+            card.forceActiveFocus()
+        else
+            primaryButton.forceActiveFocus()
+    }
+    // Escape answers as the Cancel button would; popups without one stay.
+    Keys.onEscapePressed: event => {
+        event.accepted = true
+        if (card.hasSecondary)
+            card.secondary()
+    }
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: titleText.length > 0 ? titleText : messageText
+    Accessible.description: titleText.length > 0 ? messageText : ""
+
     // Messages set their lines 4 apart. A fixed line height puts that spacing under every line,
     // the last one included: a message gives the last line's share back, or in a fixed frame
     // pads its top by as much to stay centred.
@@ -100,130 +119,128 @@ Rectangle {
         font: Theme.font("Pretendard-SemiBold", 20)
     }
 
-    Loader {
-        anchors.fill: parent
-        sourceComponent: card.isButtonPrompt ? promptLayout : messageLayout
-    }
-
     // The button prompt: title and message in fixed frames, no buttons.
-    Component {
-        id: promptLayout
+    Item {
+        anchors.fill: parent
+        visible: card.isButtonPrompt
 
-        Item {
-            Column {
-                anchors.fill: parent
-                anchors.leftMargin: 24
-                anchors.rightMargin: 24
-                anchors.topMargin: 40
-                anchors.bottomMargin: 40
-                spacing: 12
+        Column {
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            anchors.topMargin: 40
+            anchors.bottomMargin: 40
+            spacing: 12
 
-                Text {
-                    objectName: "popupTitle"
-                    width: parent.width
-                    height: 32
-                    text: card.titleText
-                    textFormat: Text.PlainText
-                    font: Theme.font("Pretendard-Medium", 20)
-                    color: Theme.primaryText
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+            Text {
+                objectName: card.isButtonPrompt ? "popupTitle" : ""
+                width: parent.width
+                height: 32
+                text: card.titleText
+                textFormat: Text.PlainText
+                Accessible.ignored: true
+                font: Theme.font("Pretendard-Medium", 20)
+                color: Theme.primaryText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
 
-                Text {
-                    objectName: "popupMessage"
-                    width: parent.width
-                    height: 48
-                    topPadding: card.lineGap
-                    text: card.messageText
-                    textFormat: Text.PlainText
-                    font: Theme.font("Pretendard-Regular", 16)
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: bodyMetrics.height + card.lineGap
-                    color: Theme.primaryText
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    wrapMode: Text.WordWrap
-                }
+            Text {
+                objectName: card.isButtonPrompt ? "popupMessage" : ""
+                width: parent.width
+                height: 48
+                topPadding: card.lineGap
+                text: card.messageText
+                textFormat: Text.PlainText
+                Accessible.ignored: true
+                font: Theme.font("Pretendard-Regular", 16)
+                lineHeightMode: Text.FixedHeight
+                lineHeight: bodyMetrics.height + card.lineGap
+                color: Theme.primaryText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.WordWrap
             }
         }
     }
 
     // Every other case: the texts above the buttons, centred between the insets.
-    Component {
-        id: messageLayout
+    Item {
+        anchors.fill: parent
+        visible: !card.isButtonPrompt
 
         Item {
-            Item {
-                anchors.fill: parent
-                anchors.leftMargin: 24
-                anchors.rightMargin: 24
-                anchors.topMargin: 40
-                anchors.bottomMargin: 24
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            anchors.topMargin: 40
+            anchors.bottomMargin: 24
+
+            Column {
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 40
 
                 Column {
                     width: parent.width
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 40
+                    spacing: 16
 
-                    Column {
+                    Text {
+                        objectName: card.isButtonPrompt ? "" : "popupTitle"
+                        visible: card.titleText.length > 0
                         width: parent.width
-                        spacing: 16
-
-                        Text {
-                            objectName: "popupTitle"
-                            visible: card.titleText.length > 0
-                            width: parent.width
-                            text: card.titleText
-                            textFormat: Text.PlainText
-                            font: Theme.font("Pretendard-SemiBold", 20)
-                            color: Theme.primaryText
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.WordWrap
-                        }
-
-                        Text {
-                            objectName: "popupMessage"
-                            width: parent.width
-                            height: implicitHeight - card.lineGap
-                            text: card.messageText
-                            textFormat: Text.PlainText
-                            font: card.messageIsHeadline ? Theme.font("Pretendard-SemiBold", 20)
-                                                         : Theme.font("Pretendard-Regular", 16)
-                            lineHeightMode: Text.FixedHeight
-                            lineHeight: (card.messageIsHeadline ? headlineMetrics.height
-                                                                : bodyMetrics.height)
-                                        + card.lineGap
-                            color: card.messageIsHeadline ? Theme.primaryText : Theme.bodyText
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.WordWrap
-                        }
+                        text: card.titleText
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                        font: Theme.font("Pretendard-SemiBold", 20)
+                        color: Theme.primaryText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
                     }
 
-                    Row {
-                        id: buttonRow
+                    Text {
+                        objectName: card.isButtonPrompt ? "" : "popupMessage"
                         width: parent.width
-                        spacing: 8
+                        height: implicitHeight - card.lineGap
+                        text: card.messageText
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                        font: card.messageIsHeadline ? Theme.font("Pretendard-SemiBold", 20)
+                                                     : Theme.font("Pretendard-Regular", 16)
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: (card.messageIsHeadline ? headlineMetrics.height
+                                                            : bodyMetrics.height)
+                                    + card.lineGap
+                        color: card.messageIsHeadline ? Theme.primaryText : Theme.bodyText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                    }
+                }
 
-                        readonly property real buttonWidth:
-                            card.hasSecondary ? (width - spacing) / 2 : width
+                Row {
+                    id: buttonRow
+                    width: parent.width
+                    spacing: 8
 
-                        PopupButton {
-                            objectName: "popupSecondaryButton"
-                            visible: card.hasSecondary
-                            width: buttonRow.buttonWidth
-                            style: "secondary"
-                            title: qsTr("Cancel")
-                            onAction: card.secondary()
-                        }
+                    readonly property real buttonWidth:
+                        card.hasSecondary ? (width - spacing) / 2 : width
 
-                        PopupButton {
-                            objectName: "popupPrimaryButton"
-                            width: buttonRow.buttonWidth
-                            style: "primary"
-                            title: card.primaryTitle
-                            onAction: card.primary()
-                        }
+                    PopupButton {
+                        objectName: card.isButtonPrompt ? "" : "popupSecondaryButton"
+                        visible: card.hasSecondary
+                        width: buttonRow.buttonWidth
+                        style: "secondary"
+                        title: qsTr("Cancel")
+                        onAction: card.secondary()
+                    }
+
+                    PopupButton {
+                        id: primaryButton
+                        objectName: card.isButtonPrompt ? "" : "popupPrimaryButton"
+                        width: buttonRow.buttonWidth
+                        style: "primary"
+                        title: card.primaryTitle
+                        onAction: card.primary()
                     }
                 }
             }

@@ -8,6 +8,12 @@ Item {
     property string title
     property string version
     property color color: Theme.bodyText
+    // How a screen reader names the figure ("Installed version", "New version").
+    property string accessibleLabel: title
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: accessibleLabel
+    Accessible.description: version
 
     width: 282
     height: 116
@@ -23,6 +29,7 @@ Item {
             font: Theme.font("Pretendard-Regular", 20)
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
+            Accessible.ignored: true
         }
 
         Text {
@@ -38,6 +45,7 @@ Item {
             maximumLineCount: 1
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
     }
 }

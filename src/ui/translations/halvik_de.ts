@@ -1,0 +1,269 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AlreadyFirmwareView</name>
+    <message>
+        <source>The %1 is already up to date.</source>
+        <translation>Das %1 ist bereits auf dem neuesten Stand.</translation>
+    </message>
+    <message>
+        <source>No update is required.</source>
+        <translation>Es ist kein Update erforderlich.</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Aktuelle Version</translation>
+    </message>
+</context>
+<context>
+    <name>BottomActionButton</name>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+</context>
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>Home</source>
+        <translation>Startseite</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>FailConnectionView</name>
+    <message>
+        <source>Connection Failure. Ensure the Halvik Device is</source>
+        <translation>Verbindungsfehler. Stellen Sie sicher, dass das Halvik-Gerät</translation>
+    </message>
+    <message>
+        <source>powered off and properly connected to the PC.</source>
+        <translation>ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
+    </message>
+</context>
+<context>
+    <name>FinishView</name>
+    <message>
+        <source>Update Complete.</source>
+        <translation>Update abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Aktuelle Version</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareLanguageListPanel</name>
+    <message>
+        <source>Languages</source>
+        <translation>Sprachen</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareProgressView</name>
+    <message>
+        <source>Downloading Firmware</source>
+        <translation>Firmware wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Updating Firmware</source>
+        <translation>Firmware wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Bitte warten...</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateFailedView</name>
+    <message>
+        <source>Update Failed</source>
+        <translation>Update fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Firmware update failed.</source>
+        <translation>Das Firmware-Update ist fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateView</name>
+    <message>
+        <source>The %1 is ready for an update.</source>
+        <translation>Das %1 ist bereit für ein Update.</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Aktuelle Version</translation>
+    </message>
+    <message>
+        <source>Installed version</source>
+        <translation>Installierte Version</translation>
+    </message>
+    <message>
+        <source>New Version</source>
+        <translation>Neue Version</translation>
+    </message>
+    <message>
+        <source>New version</source>
+        <translation>Neue Version</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSelectionView</name>
+    <message>
+        <source>Select language for the %1.</source>
+        <translation>Wählen Sie die Sprache für das %1.</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingFlow</name>
+    <message>
+        <source>Language setting failed. %1</source>
+        <extracomment>%1 is the headset's reason</extracomment>
+        <translation>Die Spracheinstellung ist fehlgeschlagen. %1</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingList</name>
+    <message>
+        <source>Voice prompt languages</source>
+        <translation>Sprachen der Sprachansagen</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingView</name>
+    <message>
+        <source>Language Settings</source>
+        <translation>Spracheinstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingView</name>
+    <message>
+        <source>Please wait a moment.</source>
+        <translation>Bitte einen Moment warten.</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Halvik Updater</source>
+        <translation>Halvik Updater</translation>
+    </message>
+</context>
+<context>
+    <name>RecognitionInfoView</name>
+    <message>
+        <source>Power off the Halvik Device and connect it to</source>
+        <translation>Schalten Sie das Halvik-Gerät aus und verbinden Sie es</translation>
+    </message>
+    <message>
+        <source>your PC using a standard USB cable.</source>
+        <translation>mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPopupView</name>
+    <message>
+        <source>Download Failed.</source>
+        <translation>Download fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Update Failed.</source>
+        <translation>Update fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Continue on your Device</source>
+        <translation>Fahren Sie am Gerät fort</translation>
+    </message>
+    <message>
+        <source>Network Error.</source>
+        <translation>Netzwerkfehler.</translation>
+    </message>
+    <message>
+        <source>A new version of the Updater Software is available.
+Please upgrade now</source>
+        <translation>Eine neue Version der Update-Software ist verfügbar.
+Bitte jetzt aktualisieren</translation>
+    </message>
+    <message>
+        <source>Unable to download the %1 firmware. Please check your internet connection and try again.</source>
+        <extracomment>%1 is the headset's name</extracomment>
+        <translation>Die Firmware für das %1 konnte nicht heruntergeladen werden. Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The firmware update for the %1 was unsuccessful. Please reconnect the headset and try again.</source>
+        <extracomment>%1 is the headset's name</extracomment>
+        <translation>Das Firmware-Update für das %1 ist fehlgeschlagen. Bitte schließen Sie das Headset erneut an und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>Press and hold the %1 Button until this
+message disappears.</source>
+        <extracomment>%1 is the headset button's name, "Phone" or "[-]"</extracomment>
+        <translation>Halten Sie die Taste %1 gedrückt, bis diese
+Meldung verschwindet.</translation>
+    </message>
+    <message>
+        <source>[-]</source>
+        <translation>[-]</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>Unable to download the updater software. Please check your internet connection and try again.</source>
+        <translation>Die Update-Software konnte nicht heruntergeladen werden. Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Please check your internet connection and try again.</source>
+        <translation>Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Please wait until the update is complete.</source>
+        <translation>Bitte warten Sie, bis das Update abgeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>ViewController</name>
+    <message>
+        <source>Language Settings</source>
+        <translation>Spracheinstellungen</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Firmware-Update</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,269 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>AlreadyFirmwareView</name>
+    <message>
+        <source>The %1 is already up to date.</source>
+        <translation>Le %1 est déjà à jour.</translation>
+    </message>
+    <message>
+        <source>No update is required.</source>
+        <translation>Aucune mise à jour n'est nécessaire.</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Version actuelle</translation>
+    </message>
+</context>
+<context>
+    <name>BottomActionButton</name>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Démarrer</translation>
+    </message>
+</context>
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>Home</source>
+        <translation>Accueil</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>FailConnectionView</name>
+    <message>
+        <source>Connection Failure. Ensure the Halvik Device is</source>
+        <translation>Échec de la connexion. Vérifiez que l'appareil Halvik est</translation>
+    </message>
+    <message>
+        <source>powered off and properly connected to the PC.</source>
+        <translation>éteint et correctement branché à l'ordinateur.</translation>
+    </message>
+</context>
+<context>
+    <name>FinishView</name>
+    <message>
+        <source>Update Complete.</source>
+        <translation>Mise à jour terminée.</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Version actuelle</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareLanguageListPanel</name>
+    <message>
+        <source>Languages</source>
+        <translation>Langues</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareProgressView</name>
+    <message>
+        <source>Downloading Firmware</source>
+        <translation>Téléchargement du micrologiciel</translation>
+    </message>
+    <message>
+        <source>Updating Firmware</source>
+        <translation>Mise à jour du micrologiciel</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Veuillez patienter...</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateFailedView</name>
+    <message>
+        <source>Update Failed</source>
+        <translation>Échec de la mise à jour</translation>
+    </message>
+    <message>
+        <source>Firmware update failed.</source>
+        <translation>La mise à jour du micrologiciel a échoué.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateView</name>
+    <message>
+        <source>The %1 is ready for an update.</source>
+        <translation>Le %1 est prêt pour une mise à jour.</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Version actuelle</translation>
+    </message>
+    <message>
+        <source>Installed version</source>
+        <translation>Version installée</translation>
+    </message>
+    <message>
+        <source>New Version</source>
+        <translation>Nouvelle version</translation>
+    </message>
+    <message>
+        <source>New version</source>
+        <translation>Nouvelle version</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSelectionView</name>
+    <message>
+        <source>Select language for the %1.</source>
+        <translation>Choisissez la langue du %1.</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingFlow</name>
+    <message>
+        <source>Language setting failed. %1</source>
+        <extracomment>%1 is the headset's reason</extracomment>
+        <translation>Le réglage de la langue a échoué. %1</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingList</name>
+    <message>
+        <source>Voice prompt languages</source>
+        <translation>Langues des messages vocaux</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingView</name>
+    <message>
+        <source>Language Settings</source>
+        <translation>Réglages de langue</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingView</name>
+    <message>
+        <source>Please wait a moment.</source>
+        <translation>Veuillez patienter un instant.</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Halvik Updater</source>
+        <translation>Halvik Updater</translation>
+    </message>
+</context>
+<context>
+    <name>RecognitionInfoView</name>
+    <message>
+        <source>Power off the Halvik Device and connect it to</source>
+        <translation>Éteignez l'appareil Halvik et branchez-le à</translation>
+    </message>
+    <message>
+        <source>your PC using a standard USB cable.</source>
+        <translation>votre ordinateur avec un câble USB standard.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPopupView</name>
+    <message>
+        <source>Download Failed.</source>
+        <translation>Échec du téléchargement.</translation>
+    </message>
+    <message>
+        <source>Update Failed.</source>
+        <translation>Échec de la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Continue on your Device</source>
+        <translation>Continuez sur votre appareil</translation>
+    </message>
+    <message>
+        <source>Network Error.</source>
+        <translation>Erreur réseau.</translation>
+    </message>
+    <message>
+        <source>A new version of the Updater Software is available.
+Please upgrade now</source>
+        <translation>Une nouvelle version du logiciel de mise à jour est disponible.
+Veuillez l'installer maintenant</translation>
+    </message>
+    <message>
+        <source>Unable to download the %1 firmware. Please check your internet connection and try again.</source>
+        <extracomment>%1 is the headset's name</extracomment>
+        <translation>Impossible de télécharger le micrologiciel du %1. Vérifiez votre connexion Internet et réessayez.</translation>
+    </message>
+    <message>
+        <source>The firmware update for the %1 was unsuccessful. Please reconnect the headset and try again.</source>
+        <extracomment>%1 is the headset's name</extracomment>
+        <translation>La mise à jour du micrologiciel du %1 a échoué. Rebranchez le casque et réessayez.</translation>
+    </message>
+    <message>
+        <source>Press and hold the %1 Button until this
+message disappears.</source>
+        <extracomment>%1 is the headset button's name, "Phone" or "[-]"</extracomment>
+        <translation>Maintenez le bouton %1 enfoncé jusqu'à ce que
+ce message disparaisse.</translation>
+    </message>
+    <message>
+        <source>[-]</source>
+        <translation>[-]</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Téléphone</translation>
+    </message>
+    <message>
+        <source>Unable to download the updater software. Please check your internet connection and try again.</source>
+        <translation>Impossible de télécharger le logiciel de mise à jour. Vérifiez votre connexion Internet et réessayez.</translation>
+    </message>
+    <message>
+        <source>Please check your internet connection and try again.</source>
+        <translation>Vérifiez votre connexion Internet et réessayez.</translation>
+    </message>
+    <message>
+        <source>Please wait until the update is complete.</source>
+        <translation>Veuillez attendre la fin de la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>ViewController</name>
+    <message>
+        <source>Language Settings</source>
+        <translation>Réglages de langue</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+</context>
+</TS>

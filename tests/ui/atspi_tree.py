@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+# Reads the updater's window through AT-SPI, as a screen reader does: finds the application
+# on the accessibility bus, prints the tree of each screen it reaches, checks the roles and
+# names a screen reader relies on, and presses Start and Next through their actions.
+# Run by atspi_test.sh, with Debian's python3 (pyatspi is a Debian package).
+import sys
+import time
+
+import pyatspi
+
+APPLICATION = "halvik-updater"
+TIMEOUT = 60
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def wait_for(what, find, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes while it is read
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    fail("timed out waiting for " + what)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == APPLICATION:
+            return app
+    return None
+
+
+def children(node):
+    return [node.getChildAtIndex(i) for i in range(node.childCount)]
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def describe(node):
+    line = "[%s] %r" % (node.getRoleName(), node.name)
+    if node.description:
+        line += " description=%r" % node.description
+    try:
+        value = node.queryValue()
+        line += " value=%g (%g..%g)" % (value.currentValue, value.minimumValue,
+                                         value.maximumValue)
+    except NotImplementedError:
+        pass
+    try:
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if names:
+            line += " actions=" + ",".join(names)
+    except NotImplementedError:
+        pass
+    return line
+
+
+def tree(node, depth=0):
+    lines = ["  " * depth + describe(node)]
+    for child in children(node):
+        if child is not None and showing(child):
+            lines += tree(child, depth + 1)
+    return lines
+
+
+def find(node, role, name=None):
+    for child in children(node):
+        if child is None or not showing(child):
+            continue
+        if child.getRole() == role and (name is None or child.name == name):
+            return child
+        found = find(child, role, name)
+        if found:
+            return found
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() == "press":
+            action.doAction(i)
+            return
+    fail("%s offers no press action" % describe(node))
+
+
+def print_tree(title, app):
+    print("=== " + title)
+    for line in tree(app):
+        print(line)
+    sys.stdout.flush()
+
+
+def main():
+    app = wait_for("the application on the accessibility bus", application)
+
+    start = wait_for("the Start button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Start"))
+    find(app, pyatspi.ROLE_PUSH_BUTTON, "Close") or fail("no Close button")
+    print_tree("home screen", app)
+    press(start)
+
+    # The firmware update screen: its own Next, the language combo box, the versions.
+    next_button = wait_for("the update screen's Next",
+                           lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Next"))
+    print_tree("update screen", app)
+    combo = find(app, pyatspi.ROLE_COMBO_BOX) or fail("no language combo box")
+    if not combo.name:
+        fail("the language combo box has no name")
+    for label in ("Installed version", "New version"):
+        node = find(app, pyatspi.ROLE_LABEL, label) or fail("no label " + label)
+        if not node.description:
+            fail(label + " carries no version")
+    press(next_button)
+
+    bar = wait_for("the progress bar", lambda: find(app, pyatspi.ROLE_PROGRESS_BAR))
+    value = bar.queryValue()
+    if not (0 <= value.currentValue <= 100 and value.maximumValue == 100):
+        fail("the progress bar's value is %g of %g" % (value.currentValue, value.maximumValue))
+    print_tree("progress screen", app)
+
+    wait_for("the finish screen's OK", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    print_tree("finish screen", app)
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,153 @@
+// The views in the translations that ship: every text is translated, none is clipped or runs
+// out of its frame in the longest language, and a picture of each screen is saved per
+// language ("fr_update.png", ...).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QQuickItem>
+#include <QTranslator>
+#include <QVariantMap>
+#include <memory>
+#include <vector>
+
+#include "qml_view_harness.h"
+
+namespace {
+
+struct View {
+    const char* file;
+    QVariantMap properties;
+    const char* picture;
+};
+
+const std::vector<View>& views() {
+    static const QVariantList options = {
+        QVariantMap{{"languageId", 1}, {"key", "English"}, {"displayName", "English"}},
+        QVariantMap{{"languageId", 2}, {"key", "French"}, {"displayName", "Français"}},
+    };
+    static const std::vector<View> all = {
+        {"ViewController.qml", {{"product", 0}}, "home_parlane"},
+        {"RecognitionInfoView.qml", {}, "recognition_info"},
+        {"FailConnectionView.qml", {}, "fail_connection"},
+        {"LoadingView.qml", {}, "loading"},
+        {"FirmwareUpdateView.qml",
+         {{"displayName", "VX-A"},
+          {"currentVersion", "1.0.0"},
+          {"newVersion", "1.1.0"},
+          {"languageOptions", options}},
+         "update"},
+        {"AlreadyFirmwareView.qml",
+         {{"displayName", "VX-A"}, {"currentVersion", "1.1.0"}},
+         "already"},
+        {"FirmwareProgressView.qml", {{"phase", "download"}, {"progress", 40}}, "downloading"},
+        {"FirmwareProgressView.qml", {{"phase", "install"}, {"progress", 40}}, "installing"},
+        {"FinishView.qml", {{"currentVersion", "1.1.0"}}, "finish"},
+        {"FirmwareUpdateFailedView.qml", {}, "update_failed"},
+        {"LanguageSettingView.qml",
+         {{"options", QVariantList{QVariantMap{{"id", 1}, {"displayName", "English"}}}},
+          {"selectedLanguageId", 1},
+          {"statusMessage", "x"}},
+         "language_settings"},
+        {"LanguageSelectionView.qml",
+         {{"displayName", "VX-A"}, {"options", options}},
+         "language_selection"},
+    };
+    return all;
+}
+
+const std::vector<QVariantMap>& popups() {
+    static const std::vector<QVariantMap> all = {
+        {{"kind", "appUpdateAvailable"}, {"version", "0.2.0"}, {"hasSecondary", true}},
+        {{"kind", "downloadFailed"}, {"displayName", "VX-A"}, {"hasSecondary", true}},
+        {{"kind", "updateFailed"}, {"displayName", "VX-A"}},
+        {{"kind", "buttonPrompt"}, {"button", "phone"}},
+        {{"kind", "appUpdateDownloadFailed"}, {"hasSecondary", true}},
+        {{"kind", "networkError"}},
+        {{"kind", "updateInProgress"}},
+    };
+    return all;
+}
+
+void collectTexts(QQuickItem* item, std::vector<QQuickItem*>& texts) {
+    if (item == nullptr || !item->isVisible()) return;
+    if (qstrcmp(item->metaObject()->className(), "QQuickText") == 0) texts.push_back(item);
+    for (QQuickItem* child : item->childItems())
+        collectTexts(child, texts);
+}
+
+// Texts clipped, cut short or running out of their frames, by their text.
+QStringList overflowing(QQuickItem* root) {
+    std::vector<QQuickItem*> texts;
+    collectTexts(root, texts);
+    QStringList found;
+    for (QQuickItem* text : texts) {
+        const QString content = text->property("text").toString();
+        if (content.isEmpty()) continue;
+        const bool cut = text->property("truncated").toBool();
+        // Wrapped lines must stay within the frame's height as well. A message gives back the
+        // spacing under its last line (4), which its frame does not count.
+        const bool wraps = text->property("wrapMode").toInt() != 0;  // Text.NoWrap
+        const bool tooHigh = wraps && text->property("contentHeight").toReal() > text->height() + 5;
+        const bool tooWide = text->property("contentWidth").toReal() > text->width() + 1;
+        if (cut || tooHigh || tooWide) found << content;
+    }
+    return found;
+}
+
+class TranslatedViews : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(translator_.load(QLocale(QString::fromLatin1(GetParam())),
+                                     QStringLiteral("halvik"), QStringLiteral("_"),
+                                     QStringLiteral(":/i18n")))
+            << "no translation for " << GetParam();
+        QCoreApplication::installTranslator(&translator_);
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&translator_); }
+    QString picture(const char* name) const {
+        return QString::fromLatin1(GetParam()).left(2) + QLatin1Char('_') +
+               QString::fromLatin1(name);
+    }
+
+    QTranslator translator_;
+};
+
+TEST_P(TranslatedViews, EveryScreenFitsItsFrames) {
+    for (const View& view : views()) {
+        SCOPED_TRACE(view.picture);
+        QmlViewHarness harness(QString::fromLatin1(view.file), view.properties);
+        ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
+        harness.settle(50);
+        auto* root = qobject_cast<QQuickItem*>(harness.root());
+        EXPECT_EQ(overflowing(root), QStringList());
+        harness.saveScreenshot(picture(view.picture));
+    }
+}
+
+TEST_P(TranslatedViews, EveryPopupFitsItsCard) {
+    for (const QVariantMap& popup : popups()) {
+        const QString kind = popup.value("kind").toString();
+        SCOPED_TRACE(kind.toStdString());
+        QmlViewHarness harness(QStringLiteral("UpdaterPopupView.qml"), {{"popup", popup}});
+        ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
+        harness.settle(50);
+        auto* card = qobject_cast<QQuickItem*>(harness.root());
+        EXPECT_EQ(overflowing(card), QStringList());
+        // The message stays inside the card, above its bottom inset.
+        const QRectF message = harness.rectOf(QStringLiteral("popupMessage"));
+        EXPECT_LE(message.bottom(), card->height()) << message.bottom();
+        harness.saveScreenshot(picture(("popup_" + kind.toStdString()).c_str()));
+    }
+}
+
+TEST_P(TranslatedViews, TheTextsAreTranslated) {
+    QmlViewHarness harness(QStringLiteral("BottomActionButton.qml"), {{"type", "start"}});
+    ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
+    EXPECT_NE(harness.textOf(QStringLiteral("bottomActionLabel")), "Start");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedViews, ::testing::Values("fr_FR", "de_DE"));
+
+}  // namespace
