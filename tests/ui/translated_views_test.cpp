@@ -121,7 +121,7 @@ TEST_P(TranslatedViews, EveryScreenFitsItsFrames) {
         ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
         harness.settle(50);
         auto* root = qobject_cast<QQuickItem*>(harness.root());
-        EXPECT_EQ(overflowing(root), QStringList());
+        EXPECT_EQ(overflowing(root).join(" | ").toStdString(), "");
         harness.saveScreenshot(picture(view.picture));
     }
 }
@@ -134,7 +134,7 @@ TEST_P(TranslatedViews, EveryPopupFitsItsCard) {
         ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
         harness.settle(50);
         auto* card = qobject_cast<QQuickItem*>(harness.root());
-        EXPECT_EQ(overflowing(card), QStringList());
+        EXPECT_EQ(overflowing(card).join(" | ").toStdString(), "");
         // The message stays inside the card, above its bottom inset.
         const QRectF message = harness.rectOf(QStringLiteral("popupMessage"));
         EXPECT_LE(message.bottom(), card->height()) << message.bottom();

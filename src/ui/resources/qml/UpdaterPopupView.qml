@@ -140,22 +140,30 @@ Rectangle {
                 textFormat: Text.PlainText
                 Accessible.ignored: true
                 font: Theme.font("Pretendard-Medium", 20)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 14
                 color: Theme.primaryText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
 
+            // Two lines fit the frame; a longer translation is set smaller until it fits. The
+            // lines' gaps scale with the type, and the gap under the last line is split between
+            // the top and the bottom so the lines sit centred.
             Text {
                 objectName: card.isButtonPrompt ? "popupMessage" : ""
                 width: parent.width
                 height: 48
-                topPadding: card.lineGap
+                topPadding: card.lineGap / 2
+                bottomPadding: -card.lineGap / 2
                 text: card.messageText
                 textFormat: Text.PlainText
                 Accessible.ignored: true
                 font: Theme.font("Pretendard-Regular", 16)
-                lineHeightMode: Text.FixedHeight
-                lineHeight: bodyMetrics.height + card.lineGap
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 11
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: (bodyMetrics.height + card.lineGap) / bodyMetrics.height
                 color: Theme.primaryText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
