@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AlreadyFirmwareView</name>
@@ -48,12 +49,11 @@
 <context>
     <name>FailConnectionView</name>
     <message>
-        <source>Connection Failure. Ensure the Halvik Device is</source>
-        <translation>Verbindungsfehler. Stellen Sie sicher, dass das Halvik-Gerät</translation>
-    </message>
-    <message>
-        <source>powered off and properly connected to the PC.</source>
-        <translation>ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
+        <source>Connection Failure. Ensure the Halvik Device is
+powered off and properly connected to the PC.</source>
+        <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
+        <translation>Verbindungsfehler. Stellen Sie sicher, dass das Halvik-Gerät
+ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
     <name>LanguageSettingFlow</name>
     <message>
         <source>Language setting failed. %1</source>
-        <extracomment>%1 is the headset's reason</extracomment>
+        <extracomment>%1 is the headset&apos;s reason</extracomment>
         <translation>Die Spracheinstellung ist fehlgeschlagen. %1</translation>
     </message>
 </context>
@@ -169,12 +169,11 @@
 <context>
     <name>RecognitionInfoView</name>
     <message>
-        <source>Power off the Halvik Device and connect it to</source>
-        <translation>Schalten Sie das Halvik-Gerät aus und verbinden Sie es</translation>
-    </message>
-    <message>
-        <source>your PC using a standard USB cable.</source>
-        <translation>mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
+        <source>Power off the Halvik Device and connect it to
+your PC using a standard USB cable.</source>
+        <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
+        <translation>Schalten Sie das Halvik-Gerät aus und verbinden Sie es
+mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
     </message>
 </context>
 <context>
@@ -203,18 +202,18 @@ Bitte jetzt aktualisieren</translation>
     </message>
     <message>
         <source>Unable to download the %1 firmware. Please check your internet connection and try again.</source>
-        <extracomment>%1 is the headset's name</extracomment>
+        <extracomment>%1 is the headset&apos;s name</extracomment>
         <translation>Die Firmware für das %1 konnte nicht heruntergeladen werden. Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>The firmware update for the %1 was unsuccessful. Please reconnect the headset and try again.</source>
-        <extracomment>%1 is the headset's name</extracomment>
+        <extracomment>%1 is the headset&apos;s name</extracomment>
         <translation>Das Firmware-Update für das %1 ist fehlgeschlagen. Bitte schließen Sie das Headset erneut an und versuchen Sie es noch einmal.</translation>
     </message>
     <message>
         <source>Press and hold the %1 Button until this
 message disappears.</source>
-        <extracomment>%1 is the headset button's name, "Phone" or "[-]"</extracomment>
+        <extracomment>%1 is the headset button&apos;s name, &quot;Phone&quot; or &quot;[-]&quot;</extracomment>
         <translation>Halten Sie die Taste %1 gedrückt, bis diese
 Meldung verschwindet.</translation>
     </message>

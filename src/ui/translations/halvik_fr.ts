@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
     <name>AlreadyFirmwareView</name>
@@ -8,7 +9,7 @@
     </message>
     <message>
         <source>No update is required.</source>
-        <translation>Aucune mise à jour n'est nécessaire.</translation>
+        <translation>Aucune mise à jour n&apos;est nécessaire.</translation>
     </message>
     <message>
         <source>Current Version</source>
@@ -48,12 +49,11 @@
 <context>
     <name>FailConnectionView</name>
     <message>
-        <source>Connection Failure. Ensure the Halvik Device is</source>
-        <translation>Échec de la connexion. Vérifiez que l'appareil Halvik est</translation>
-    </message>
-    <message>
-        <source>powered off and properly connected to the PC.</source>
-        <translation>éteint et correctement branché à l'ordinateur.</translation>
+        <source>Connection Failure. Ensure the Halvik Device is
+powered off and properly connected to the PC.</source>
+        <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
+        <translation>Échec de la connexion. Vérifiez que l&apos;appareil Halvik est
+éteint et correctement branché à l&apos;ordinateur.</translation>
     </message>
 </context>
 <context>
@@ -134,7 +134,7 @@
     <name>LanguageSettingFlow</name>
     <message>
         <source>Language setting failed. %1</source>
-        <extracomment>%1 is the headset's reason</extracomment>
+        <extracomment>%1 is the headset&apos;s reason</extracomment>
         <translation>Le réglage de la langue a échoué. %1</translation>
     </message>
 </context>
@@ -169,12 +169,11 @@
 <context>
     <name>RecognitionInfoView</name>
     <message>
-        <source>Power off the Halvik Device and connect it to</source>
-        <translation>Éteignez l'appareil Halvik et branchez-le à</translation>
-    </message>
-    <message>
-        <source>your PC using a standard USB cable.</source>
-        <translation>votre ordinateur avec un câble USB standard.</translation>
+        <source>Power off the Halvik Device and connect it to
+your PC using a standard USB cable.</source>
+        <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
+        <translation>Éteignez l&apos;appareil Halvik et branchez-le à
+votre ordinateur avec un câble USB standard.</translation>
     </message>
 </context>
 <context>
@@ -199,23 +198,23 @@
         <source>A new version of the Updater Software is available.
 Please upgrade now</source>
         <translation>Une nouvelle version du logiciel de mise à jour est disponible.
-Veuillez l'installer maintenant</translation>
+Veuillez l&apos;installer maintenant</translation>
     </message>
     <message>
         <source>Unable to download the %1 firmware. Please check your internet connection and try again.</source>
-        <extracomment>%1 is the headset's name</extracomment>
+        <extracomment>%1 is the headset&apos;s name</extracomment>
         <translation>Impossible de télécharger le micrologiciel du %1. Vérifiez votre connexion Internet et réessayez.</translation>
     </message>
     <message>
         <source>The firmware update for the %1 was unsuccessful. Please reconnect the headset and try again.</source>
-        <extracomment>%1 is the headset's name</extracomment>
+        <extracomment>%1 is the headset&apos;s name</extracomment>
         <translation>La mise à jour du micrologiciel du %1 a échoué. Rebranchez le casque et réessayez.</translation>
     </message>
     <message>
         <source>Press and hold the %1 Button until this
 message disappears.</source>
-        <extracomment>%1 is the headset button's name, "Phone" or "[-]"</extracomment>
-        <translation>Maintenez le bouton %1 enfoncé jusqu'à ce que
+        <extracomment>%1 is the headset button&apos;s name, &quot;Phone&quot; or &quot;[-]&quot;</extracomment>
+        <translation>Maintenez le bouton %1 enfoncé jusqu&apos;à ce que
 ce message disparaisse.</translation>
     </message>
     <message>

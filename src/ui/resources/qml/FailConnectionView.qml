@@ -3,8 +3,8 @@
 import QtQuick
 
 RecognitionInfoView {
-    firstLineText: qsTr("Connection Failure. Ensure the Halvik Device is")
-    secondLineText: qsTr("powered off and properly connected to the PC.")
+    //: Keep the line break: the screen sets the text before it and after it on lines of their own.
+    instructions: qsTr("Connection Failure. Ensure the Halvik Device is\npowered off and properly connected to the PC.")
     noteImageName: ""
     usbImageName: "img_usb_re"
 }

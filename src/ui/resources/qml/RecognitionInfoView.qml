@@ -9,8 +9,13 @@ Rectangle {
     // The product line; not drawn.
     property int product: Catalog.ProductVariant.halvikVex
 
-    property string firstLineText: qsTr("Power off the Halvik Device and connect it to")
-    property string secondLineText: qsTr("your PC using a standard USB cable.")
+    // One sentence on two lines: the first line ends at the sentence's line break, the second
+    // holds the rest.
+    //: Keep the line break: the screen sets the text before it and after it on lines of their own.
+    property string instructions: qsTr("Power off the Halvik Device and connect it to\nyour PC using a standard USB cable.")
+    readonly property var lines: instructions.split("\n")
+    readonly property string firstLineText: lines[0]
+    readonly property string secondLineText: lines.slice(1).join(" ")
     // An empty name leaves the note's area empty.
     property string noteImageName: "txt_note"
     property string usbImageName: "img_usb"
