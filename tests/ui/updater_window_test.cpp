@@ -11,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJSValue>
+#include <QLocale>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTranslator>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -82,6 +84,22 @@ QQuickItem* findNamed(QQuickItem* item, const QString& name) {
         if (QQuickItem* found = findNamed(child, name)) return found;
     }
     return nullptr;
+}
+
+// Texts in a tree of items that are cut short or run out of their frames, by their text.
+void collectOverflowing(QQuickItem* item, QStringList& found) {
+    if (item == nullptr || !item->isVisible()) return;
+    if (qstrcmp(item->metaObject()->className(), "QQuickText") == 0 &&
+        !item->property("text").toString().isEmpty()) {
+        const bool wraps = item->property("wrapMode").toInt() != 0;  // Text.NoWrap
+        // A wrapped message's frame leaves out the spacing under its last line (4).
+        if (item->property("truncated").toBool() ||
+            item->property("contentWidth").toReal() > item->width() + 1 ||
+            (wraps && item->property("contentHeight").toReal() > item->height() + 5))
+            found << item->property("text").toString();
+    }
+    for (QQuickItem* child : item->childItems())
+        collectOverflowing(child, found);
 }
 
 class UpdaterWindowTest : public ::testing::Test {
@@ -204,6 +222,16 @@ class UpdaterWindowTest : public ::testing::Test {
     }
     bool waitForFocus(const QString& name) {
         return waitFor([&] { return focusedName() == name; });
+    }
+
+    void updateToTheFrenchFirmwareByMouse(const QString& prefix);
+    // Saves the window's picture and checks that none of its texts overflows.
+    void picture(const QString& prefix, const QString& name) {
+        QStringList overflowing;
+        collectOverflowing(window_->contentItem(), overflowing);
+        EXPECT_EQ(overflowing.join(QStringLiteral(" | ")).toStdString(), "")
+            << "on " << name.toStdString();
+        saveScreenshot(prefix + QLatin1Char('_') + name);
     }
 
     QImage grab() const { return window_->grabWindow(); }
@@ -391,21 +419,23 @@ TEST_F(UpdaterWindowTest, PopupLayerCoversEverythingAndCentresTheCard) {
     EXPECT_EQ(terminated_, 1);
 }
 
-TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
+// A whole update clicked through with the mouse, choosing the French firmware; a picture of
+// each screen is saved as <prefix>_<n>_<screen>.png, and no text of the window may overflow.
+void UpdaterWindowTest::updateToTheFrenchFirmwareByMouse(const QString& prefix) {
     VirtualHeadset& headset = plugHeadset();
     // The screens that pass in moments stay until the test has looked at them.
     std::optional<AppScreen> holdOn;
     clock_.setHold([&] { return holdOn == screen(); });
     open();
     ASSERT_TRUE(reaches(AppScreen::viewController));
-    saveScreenshot(QStringLiteral("update_1_home"));
+    picture(prefix, QStringLiteral("1_home"));
 
     holdOn = AppScreen::loadingView;
     click(chromeBottomButton());
     ASSERT_TRUE(reaches(AppScreen::loadingView));
     ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
     EXPECT_FALSE(shown(chromeBottomButton()));
-    saveScreenshot(QStringLiteral("update_2_loading"));
+    picture(prefix, QStringLiteral("2_loading"));
     holdOn.reset();
 
     ASSERT_TRUE(reaches(AppScreen::firmwareUpdateView));
@@ -413,13 +443,13 @@ TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
     EXPECT_FALSE(shown(chromeBottomButton()));
     QQuickItem* screenItem = item(QStringLiteral("screenLoader"));
     EXPECT_EQ(controller().displayName(), "VX-A");  // the VX-E's display name
-    saveScreenshot(QStringLiteral("update_3_firmware_update"));
+    picture(prefix, QStringLiteral("3_firmware_update"));
 
     click(item(QStringLiteral("languageSelector"), screenItem));
     QQuickItem* list = item(QStringLiteral("languageListPanel"), screenItem);
     ASSERT_TRUE(waitFor([&] { return shown(list); }));
     spin(20);
-    saveScreenshot(QStringLiteral("update_4_language_list"));
+    picture(prefix, QStringLiteral("4_language_list"));
     QQuickItem* french = nullptr;
     for (int i = 0; QQuickItem* cell = item(QStringLiteral("languageCell_%1").arg(i), list); ++i) {
         if (plainValue(cell->property("option")).toMap().value(QStringLiteral("key")) == "French")
@@ -430,27 +460,27 @@ TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
     ASSERT_TRUE(controller().selectedLanguageOption().has_value());
     EXPECT_EQ(controller().selectedLanguageOption()->key, "French");
     EXPECT_FALSE(shown(list));
-    saveScreenshot(QStringLiteral("update_5_french_chosen"));
+    picture(prefix, QStringLiteral("5_french_chosen"));
 
     holdOn = AppScreen::firmwareDownloadView;
     click(item(QStringLiteral("bottomActionButton"), screenItem));
     ASSERT_TRUE(reaches(AppScreen::firmwareDownloadView));
     ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
     EXPECT_FALSE(shown(chromeBottomButton()));
-    saveScreenshot(QStringLiteral("update_6_downloading"));
+    picture(prefix, QStringLiteral("6_downloading"));
 
     holdOn = AppScreen::firmwareInstallingView;
     ASSERT_TRUE(reaches(AppScreen::firmwareInstallingView));
     ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
     EXPECT_FALSE(shown(chromeBottomButton()));
-    saveScreenshot(QStringLiteral("update_7_installing"));
+    picture(prefix, QStringLiteral("7_installing"));
     holdOn.reset();
 
     ASSERT_TRUE(reaches(AppScreen::finishView, 10s));
     EXPECT_FALSE(controller().activePopup().has_value());
     ASSERT_TRUE(shown(chromeBottomButton()));
     EXPECT_EQ(chromeBottomButton()->property("type").toString(), "ok");
-    saveScreenshot(QStringLiteral("update_8_finish"));
+    picture(prefix, QStringLiteral("8_finish"));
 
     EXPECT_EQ(headset.currentVersion(), (sim_firmware_version{1, 1, 2, 0, 4}));  // v1.1.0build4
     // The firmware section the headset received is the French image's.
@@ -463,6 +493,22 @@ TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
 
     click(chromeBottomButton());
     EXPECT_TRUE(reaches(AppScreen::viewController));
+}
+
+TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByMouse) {
+    updateToTheFrenchFirmwareByMouse(QStringLiteral("update"));
+}
+
+// The same in the French window, whose texts are the longest.
+TEST_F(UpdaterWindowTest, TheFrenchWindowUpdatesTheHeadsetWithEveryTextInItsFrame) {
+    QTranslator french;
+    ASSERT_TRUE(french.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("halvik"),
+                            QStringLiteral("_"), QStringLiteral(":/i18n")));
+    QCoreApplication::installTranslator(&french);
+    updateToTheFrenchFirmwareByMouse(QStringLiteral("fr_update"));
+    EXPECT_EQ(chromeBottomButton()->property("label").toString(), "Démarrer")
+        << "the window is not in French";
+    QCoreApplication::removeTranslator(&french);
 }
 
 TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByKeyboardAlone) {
