@@ -2,7 +2,8 @@
 # The updater's window as a screen reader reads it: on a real X server (Xvfb), with the
 # session and accessibility buses of a fresh D-Bus session, against a virtual headset and the
 # demo firmware server on loopback. atspi_tree.py walks the window's AT-SPI tree, presses
-# Start and Next through their accessibility actions and prints the trees it saw.
+# Start and Next through their accessibility actions and prints the trees it saw; then a second
+# window, whose server has gone, shows the network error popup to it.
 #
 # Usage: atspi_test.sh HALVIK_UPDATER HALVIK_UPDATER_CLI ATSPI_TREE_PY
 set -eu
@@ -35,6 +36,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 "$cli" serve-demo --port 0 >"$work/server.log" 2>&1 &
+server_pid=$!
 pids="$pids $!"
 for _ in $(seq 100); do grep -q "HALVIK_UPDATER_SERVER=" "$work/server.log" 2>/dev/null && break; sleep 0.1; done
 server=$(sed -n 's/.*HALVIK_UPDATER_SERVER=\([^ ]*\).*/\1/p' "$work/server.log" | head -n 1)
@@ -45,8 +47,21 @@ QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 HALVIK_UPDATER_SERVER=$se
     "$updater" --simulate 0x3350 >"$work/updater.log" 2>&1 &
 pids="$pids $!"
 
+updater_pid=$!
 if ! /usr/bin/python3 "$script"; then
     echo "--- halvik-updater's output:"
     cat "$work/updater.log"
+    exit 1
+fi
+kill "$updater_pid" 2>/dev/null || true
+
+# A second window against a server that has gone: the network error popup.
+kill "$server_pid" 2>/dev/null || true
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 HALVIK_UPDATER_SERVER=$server \
+    "$updater" --simulate 0x3350 >"$work/updater2.log" 2>&1 &
+pids="$pids $!"
+if ! /usr/bin/python3 "$script" popup; then
+    echo "--- halvik-updater's output:"
+    cat "$work/updater2.log"
     exit 1
 fi

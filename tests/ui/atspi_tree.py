@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Reads the updater's window through AT-SPI, as a screen reader does: finds the application
 # on the accessibility bus, prints the tree of each screen it reaches, checks the roles and
-# names a screen reader relies on, and presses Start and Next through their actions.
+# names a screen reader relies on, and presses Start and Next through their actions. With the
+# argument "popup", reads the network error popup instead and answers it.
 # Run by atspi_test.sh, with Debian's python3 (pyatspi is a Debian package).
 import sys
 import time
@@ -101,7 +102,30 @@ def print_tree(title, app):
     sys.stdout.flush()
 
 
+def popup_main():
+    # The firmware server is gone: Start ends on the network error popup, an alert with its
+    # title and message, whose Try again leads home.
+    app = wait_for("the application on the accessibility bus", application)
+    start = wait_for("the Start button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Start"))
+    press(start)
+    alert = wait_for("the network error popup", lambda: find(app, pyatspi.ROLE_ALERT))
+    print_tree("network error popup", app)
+    if alert.name != "Network Error.":
+        fail("the alert is named %r" % alert.name)
+    if alert.description != "Please check your internet connection and try again.":
+        fail("the alert's message is %r" % alert.description)
+    again = find(alert, pyatspi.ROLE_PUSH_BUTTON, "Try again") or fail("no Try again in the alert")
+    press(again)
+    wait_for("the home screen's Start",
+             lambda: not find(app, pyatspi.ROLE_ALERT)
+             and find(app, pyatspi.ROLE_PUSH_BUTTON, "Start"))
+    print("PASS")
+
+
 def main():
+    if sys.argv[1:] == ["popup"]:
+        popup_main()
+        return
     app = wait_for("the application on the accessibility bus", application)
 
     start = wait_for("the Start button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Start"))
