@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <stop_token>
 
 #include "device_io_coordinator.h"
 #include "firmware_update_workflow_error.h"
-#include "hid_hidraw.h"
-#include "hid_platform.h"
+#include "held_headset_node.h"
 #include "root_container_fixture.h"
 #include "updater_recognition_error.h"
 
@@ -329,40 +323,17 @@ TEST_F(RootContainerTest, AnUnsupportedHeadsetEndsOnTheFailureScreenWithItsReaso
     EXPECT_TRUE(server_.targets().isEmpty());
 }
 
-// Another process holds the headset's node (its lock taken, as another updater's open
-// takes it): the failure screen says so. A fake sysfs tree of one VX-E and a plain file for
-// the node stand in for the kernel's.
+// Another process holds the headset's node, as another updater's open does: the failure
+// screen says so.
 TEST_F(RootContainerTest, AHeadsetAnotherUpdaterHoldsIsNamedOnTheFailureScreen) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString device = root.filePath(QStringLiteral("sys/class/hidraw/hidraw0/device"));
-    ASSERT_TRUE(QDir().mkpath(device));
-    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("dev"))));
-    QFile uevent(device + QStringLiteral("/uevent"));
-    ASSERT_TRUE(uevent.open(QIODevice::WriteOnly));
-    uevent.write("DRIVER=hid-generic\nHID_ID=0003:00002D5A:00003350\nHID_NAME=VX-E\n");
-    uevent.close();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(HALVIK_HIDRAW_FIXTURE_DIR
-                                           "/sys/class/hidraw/hidraw0/device/report_descriptor"),
-                            device + QStringLiteral("/report_descriptor")));
-    const QByteArray node = QFile::encodeName(root.filePath(QStringLiteral("dev/hidraw0")));
-    const int holder = open(node.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-
-    hid_platform_backend* hidraw = hid_hidraw_backend_create(
-        QFile::encodeName(root.filePath(QStringLiteral("sys"))).constData(),
-        QFile::encodeName(root.filePath(QStringLiteral("dev"))).constData());
-    ASSERT_NE(hidraw, nullptr);
-    const hid_platform_backend* simulated = hid_platform_current();
-    hid_platform_install(hidraw);
-    view().startFlow(HomeStartAction::firmwareUpdate);
-    view().startLoadingCheck();
-    const bool failed = waitForScreen(AppScreen::failconnectView);
-    hid_platform_install(simulated);
-    hid_hidraw_backend_destroy(hidraw);
-    close(holder);
-
+    bool failed = false;
+    {
+        const HeldHeadsetNode held;
+        ASSERT_TRUE(held.ready());
+        view().startFlow(HomeStartAction::firmwareUpdate);
+        view().startLoadingCheck();
+        failed = waitForScreen(AppScreen::failconnectView);
+    }
     ASSERT_TRUE(failed);
     const QString busy = FirmwareUpdateWorkflowError::operationInProgress(true).description();
     EXPECT_EQ(view().connectionProblem(), busy);

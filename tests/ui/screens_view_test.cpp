@@ -418,6 +418,31 @@ TEST_F(ScreensViewTest, ConnectionScreensStackTheirTextsAndPicturesFromTheTop) {
     }
 }
 
+// A headset that is there but cannot be used: the reason goes where the note would be.
+TEST_F(ScreensViewTest, ConnectionFailureSaysWhyAHeadsetThatIsThereCannotBeUsed) {
+    const QString problem = QStringLiteral(
+        "The headset was found on /dev/hidraw3 but cannot be opened: permission denied. Install "
+        "packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset "
+        "and plug it in again.");
+    auto view = load(QStringLiteral("FailConnectionView.qml"),
+                     {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)},
+                      {QStringLiteral("problemText"), problem}});
+    ASSERT_TRUE(view->ok());
+    EXPECT_EQ(view->textOf(QStringLiteral("problemLine")), problem);
+    const QRectF note = view->rectOf(QStringLiteral("noteImage"));
+    const QRectF line = view->rectOf(QStringLiteral("problemLine"));
+    EXPECT_TRUE(note.contains(line)) << line.y() << " in " << note.y();
+    QQuickItem* text = view->item(QStringLiteral("problemLine"));
+    EXPECT_FALSE(text->property("truncated").toBool());
+    EXPECT_TRUE(near(inkColor(view->grab(), note, kBackground), kPrimaryText, 8));
+    view->saveScreenshot(QStringLiteral("FailConnectionView-problem"));
+
+    auto plain = load(QStringLiteral("FailConnectionView.qml"),
+                      {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)}});
+    ASSERT_TRUE(plain->ok());
+    EXPECT_FALSE(plain->item(QStringLiteral("problemLine"))->isVisible());
+}
+
 TEST_F(ScreensViewTest, LoadingScreenAnnouncesItsCheckOnceAfterItsCreatorCouldConnect) {
     struct StartCase {
         const char* name;

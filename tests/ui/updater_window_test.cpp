@@ -30,6 +30,7 @@
 #include "firmware_operation_coordinator.h"
 #include "firmware_update_manager.h"
 #include "held_clock.h"
+#include "held_headset_node.h"
 #include "http_client.h"
 #include "loopback_http_server.h"
 #include "qt_printers.h"
@@ -389,6 +390,20 @@ TEST_F(UpdaterWindowTest, ANewLoadingIdentityMakesANewLoadingView) {
     EXPECT_TRUE(first.isNull()) << "the old view stayed";
     EXPECT_TRUE(shown(item(QStringLiteral("spinner"))));
     EXPECT_EQ(screen(), AppScreen::loadingView);
+}
+
+// A headset another updater holds: the connection failure screen says so where its note
+// would be.
+TEST_F(UpdaterWindowTest, TheConnectionFailureScreenSaysWhyTheHeadsetCannotBeUsed) {
+    open();
+    const HeldHeadsetNode held;
+    ASSERT_TRUE(held.ready());
+    click(chromeBottomButton());
+    ASSERT_TRUE(reaches(AppScreen::failconnectView));
+    QQuickItem* problem = item(QStringLiteral("problemLine"));
+    ASSERT_TRUE(shown(problem));
+    EXPECT_EQ(problem->property("text").toString(), controller().connectionProblem());
+    EXPECT_FALSE(controller().connectionProblem().isEmpty());
 }
 
 // An updater older than the one on the server raises the new-version popup at start.

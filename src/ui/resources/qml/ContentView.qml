@@ -207,7 +207,11 @@ Item {
     }
     Component {
         id: failConnectionScreen
-        FailConnectionView { product: Catalog.ProductVariant.halvikVex }
+        FailConnectionView {
+            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+            product: Catalog.ProductVariant.halvikVex
+            problemText: controller?.connectionProblem ?? ""
+        }
     }
     Component {
         id: loadingScreen
