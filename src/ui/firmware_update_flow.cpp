@@ -19,8 +19,6 @@ constexpr std::chrono::milliseconds kPhasePause = 500ms;
 constexpr std::chrono::milliseconds kDownloadTick = 100ms;
 constexpr std::chrono::milliseconds kInstallTick = 50ms;
 constexpr int kDownloadStep = 5;
-// The simulations stop short of 100: only the real end of a phase shows it.
-constexpr int kSimulatedCeiling = 99;
 
 // Of the products that prompt (device_product_prompts), this one waits for the Phone button,
 // the others for [-].
@@ -78,9 +76,15 @@ QCoro::Task<> FirmwareUpdateFlow::run(QUuid attemptID, DetectedDevice device, Vi
     hooks.downloadStarted = [this, guard] {
         if (!guard.ownerAlive()) return;
         root_.setScreen(AppScreen::firmwareDownloadView);
-        setProgress(0);
+        beginStage(StageProgress::Stage::download);
         startProgress(ProgressPhase::download);
     };
+    // Only while the run is current: the figures of a superseded run's transfer change nothing.
+    const auto progress = [this, guard, attemptID](TransferProgress figure) {
+        if (guard.ownerAlive() && attemptID_ == attemptID) applyTransferProgress(figure);
+    };
+    hooks.downloadProgress = progress;
+    hooks.installProgress = progress;
     hooks.manifestFetched = [this, guard](const FirmwareUpdateInfo& info) {
         if (!guard.ownerAlive()) return;
         root_.setDetectedDevice(root_.detectedDevice(), info);
@@ -114,11 +118,11 @@ QCoro::Task<> FirmwareUpdateFlow::pauseBeforeInstall(ViewTaskGuard guard, std::s
     throwIfCancelled(stop);
     ServiceClock* const clock = root_.environment().clock;
     stopProgress();
-    setProgress(100);
+    finishStage();
     const bool paused = co_await clock->sleep(kPhasePause, stop);
     if (!guard.ownerAlive() || !paused) throw CancellationError();
     root_.setScreen(AppScreen::firmwareInstallingView);
-    setProgress(0);
+    beginStage(StageProgress::Stage::install);
     startProgress(ProgressPhase::install);
 }
 
@@ -129,7 +133,7 @@ QCoro::Task<> FirmwareUpdateFlow::showInstalled(ViewTaskGuard guard, QUuid attem
     if (attemptID_ == attemptID) {
         root_.clearButtonPrompt();
         stopProgress();
-        setProgress(100);
+        finishStage();
         device.currentVersion = installed.version;
         root_.setDetectedDevice(std::move(device), std::move(installed));
     }
@@ -181,26 +185,42 @@ void FirmwareUpdateFlow::startProgress(ProgressPhase phase) {
     runProgress(phase, progressTask_.restart());
 }
 
+void FirmwareUpdateFlow::beginStage(StageProgress::Stage stage) {
+    stage_ = StageProgress(stage);
+    setProgress(stage_.shown());
+}
+
+void FirmwareUpdateFlow::finishStage() {
+    stage_.finish();
+    setProgress(stage_.shown());
+}
+
+bool FirmwareUpdateFlow::buttonPromptShown() const {
+    return root_.activePopup() && root_.activePopup()->isButtonPrompt();
+}
+
+void FirmwareUpdateFlow::applyTransferProgress(TransferProgress progress) {
+    // The headset waits for the person: the bar waits too.
+    if (buttonPromptShown()) return;
+    stage_.real(progress);
+    setProgress(stage_.shown());
+}
+
 QCoro::Task<> FirmwareUpdateFlow::runProgress(ProgressPhase phase, ViewTaskGuard guard) {
     ServiceClock* const clock = root_.environment().clock;
-    if (phase == ProgressPhase::download) {
-        while (guard.mayResume() && progress_ < kSimulatedCeiling) {
-            co_await clock->sleep(kDownloadTick, guard.stop());
-            if (!guard.mayResume()) co_return;
-            setProgress(std::min(progress_ + kDownloadStep, kSimulatedCeiling));
-        }
-        co_return;
-    }
-
-    double value = progress_;
-    while (value < kSimulatedCeiling && guard.mayResume()) {
-        co_await clock->sleep(kInstallTick, guard.stop());
+    const bool download = phase == ProgressPhase::download;
+    while (guard.mayResume() && stage_.shown() < StageProgress::kCeiling) {
+        co_await clock->sleep(download ? kDownloadTick : kInstallTick, guard.stop());
         if (!guard.mayResume()) co_return;
-        // The headset waits for the person: the bar waits too.
-        if (root_.activePopup() && root_.activePopup()->isButtonPrompt()) continue;
-        const uint64_t draw = root_.environment().random(6);
-        value = std::min(value + installIncrement(value, draw), double(kSimulatedCeiling));
-        setProgress(static_cast<int>(value));
+        // Real figures are arriving, or the headset waits for the person.
+        if (!stage_.simulating() || buttonPromptShown()) continue;
+        if (download) {
+            stage_.simulate(kDownloadStep);
+        } else {
+            const uint64_t draw = root_.environment().random(6);
+            stage_.simulate(installIncrement(stage_.shown(), draw));
+        }
+        setProgress(stage_.shown());
     }
 }
 

@@ -1,7 +1,7 @@
 // The firmware update run as the window shows it: the download and installing screens with
-// their simulated percentage, the headset's button prompt, the finish screen, and the failure
-// popup chosen by the stage that failed. A run's results apply only while its attempt ID is
-// current; going home or a new run replaces it.
+// their percentage (the transfer's real figure, simulated where none is known), the headset's
+// button prompt, the finish screen, and the failure popup chosen by the stage that failed. A run's
+// results apply only while its attempt ID is current; going home or a new run replaces it.
 #pragma once
 
 #include <QCoroTask>
@@ -14,6 +14,7 @@
 #include "detected_device.h"
 #include "firmware_update_info.h"
 #include "firmware_update_run.h"
+#include "stage_progress.h"
 #include "view_task.h"
 
 class RootContainerView;
@@ -35,8 +36,8 @@ class FirmwareUpdateFlow : public QObject {
     // the progress simulation.
     void abandon();
 
-    // Restarts the progress simulation of a phase; it only moves the number forward, and
-    // stops short of 100.
+    // Restarts the progress simulation of a phase; it only moves the number forward, stops
+    // short of 100, and stands aside while real figures arrive.
     void startProgress(ProgressPhase phase);
     void stopProgress();
     void setProgress(int progress);
@@ -60,12 +61,19 @@ class FirmwareUpdateFlow : public QObject {
     QCoro::Task<> runProgress(ProgressPhase phase, ViewTaskGuard guard);
     ButtonPromptHandler buttonPromptHandler(QUuid attemptID, DetectedDevice device);
     void applyButtonPrompt(bool active, QUuid attemptID, const DetectedDevice& device);
+    // A new stage starts at 0; a stage that has really ended shows 100.
+    void beginStage(StageProgress::Stage stage);
+    void finishStage();
+    // A real figure of the running stage; the bar holds still under the button prompt.
+    void applyTransferProgress(TransferProgress progress);
+    bool buttonPromptShown() const;
     void applyFailure(const std::exception_ptr& error, QUuid attemptID,
                       const DetectedDevice& device, FirmwareUpdateStage stage);
 
     RootContainerView& root_;
     std::optional<QUuid> attemptID_;
     int progress_ = 0;
+    StageProgress stage_{StageProgress::Stage::download};
     ViewTask run_;
     ViewTask progressTask_;
 };

@@ -119,6 +119,87 @@ TEST_F(UpdateRunTest, DownloadProgressClimbsByFiveEveryTenthOfASecondAndWaitsAtN
     EXPECT_FALSE(view().activePopup());
 }
 
+// A headset with latency on either family: the installing figure follows the blocks the
+// headset has acknowledged (never ahead of them, never back), and after the last block, while
+// the headset restarts and its version is read back, the simulation moves it on below 100.
+TEST_F(UpdateRunTest, TheInstallingFigureFollowsTheBlocksThenCreepsUntilTheVersionIsRead) {
+    const struct {
+        const char* name;
+        uint16_t product;
+        const char* manifest;
+        size_t firmwareBlocks;
+        size_t promptBytes;  // the legacy family sends the voice prompts too
+    } cases[] = {{"qcc", 0x3350, "VX-E:1.1.0:big.img\n", 200, 100},
+                 {"legacy", 0x5410, "VX-A:1.1.0:big.img\n", 150, 50 * 1019}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shutDown();
+        view_.reset();
+        VirtualHeadsetConfig config = defaultHeadset();
+        config.productId = c.product;
+        config.latencyMs = 30;  // device time
+        replug(config);
+        server_.serveManifest(c.manifest);
+        const std::vector<uint8_t> image =
+            test_image(c.product, test_firmware(c.firmwareBlocks * 1019, k1_1build4),
+                       test_pattern(c.promptBytes, 0x44));
+        server_.serve("big.img", QByteArray(reinterpret_cast<const char*>(image.data()),
+                                            static_cast<qsizetype>(image.size())));
+        const bool legacy = c.product == 0x5410;
+        const size_t totalBlocks = c.firmwareBlocks + (legacy ? (c.promptBytes + 1018) / 1019 : 0);
+        check();
+        ASSERT_EQ(view().currentScreen(), AppScreen::firmwareUpdateView);
+
+        // The figures shown on the installing screen, each with the blocks the headset had
+        // then; the version check after the restart is held until the test has looked.
+        struct Shown {
+            int figure;
+            size_t blocks;
+        };
+        std::vector<Shown> shown;
+        QObject::connect(&view(), &RootContainerView::updateProgressChanged, [&] {
+            if (view().currentScreen() != AppScreen::firmwareInstallingView) return;
+            size_t blocks = 0;
+            for (uint8_t command : headset().commandLog()) {
+                if (command == 0x06 || command == 0x0E) ++blocks;
+            }
+            if (legacy && blocks > 0) --blocks;  // its 0x0E is the mode change
+            shown.push_back({view().updateProgress(), blocks});
+        });
+        // The simulation stands still (draws of 0) until the transfer is over, so that every
+        // figure up to then is the transfer's own.
+        random_ = [](uint64_t) { return uint64_t{0}; };
+        deviceClock_.close();
+        view().performScreenAction();
+        ASSERT_TRUE(waitUntil([&] { return deviceClock_.held() > 0; }, 60s))
+            << "the version check never began";
+        random_ = [](uint64_t maxInclusive) { return maxInclusive; };
+        ASSERT_TRUE(waitUntil([&] { return view().updateProgress() >= 91; }))
+            << "no progress after the last block: " << view().updateProgress();
+        EXPECT_LT(view().updateProgress(), 100);
+        deviceClock_.open();
+        ASSERT_TRUE(waitForScreen(AppScreen::finishView));
+
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.front().figure, 0);
+        EXPECT_EQ(shown.back().figure, 100);
+        bool reachedTransferEnd = false;
+        for (size_t i = 1; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(shown[i].figure, shown[i - 1].figure);
+            if (shown[i].figure <= 90) {
+                // Never ahead of the acknowledged blocks (90 % of the bar for all of them).
+                EXPECT_LE(shown[i].figure, int(shown[i].blocks * 90 / totalBlocks));
+            }
+            if (shown[i].figure == 90) {
+                reachedTransferEnd = true;
+                EXPECT_EQ(shown[i].blocks, totalBlocks);
+            }
+        }
+        EXPECT_TRUE(reachedTransferEnd);
+    }
+}
+
 TEST_F(UpdateRunTest, GoingHomeDuringTheDownloadAbandonsTheRun) {
     server_.hold("en.img");
     reachUpdateScreen();
