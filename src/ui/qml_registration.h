@@ -1,5 +1,6 @@
 // The C++ types the views use, as the QML module "Halvik 1.0" declares them:
 // - `RootContainerView`: the window's controller, made in C++ only;
+// - `CompositorWatch`: whether a compositing manager runs (compositor_watch.h), likewise;
 // - `Ui`: the enumerations of app_screen.h (Ui.AppScreen.loadingView, Ui.HomeStartAction.
 //   firmwareUpdate, ...);
 // - `Catalog`: ProductVariant (Catalog.ProductVariant.halvikVex, ...).
@@ -15,6 +16,7 @@
 #include <QVariantMap>
 
 #include "app_screen.h"
+#include "compositor_watch.h"
 #include "product_display_info.h"
 #include "root_container_view.h"
 
@@ -35,6 +37,13 @@ struct RootContainerViewForeign {
     QML_FOREIGN(RootContainerView)
     QML_NAMED_ELEMENT(RootContainerView)
     QML_UNCREATABLE("the window's controller is made by the application")
+};
+
+struct CompositorWatchForeign {
+    Q_GADGET
+    QML_FOREIGN(CompositorWatch)
+    QML_NAMED_ELEMENT(CompositorWatch)
+    QML_UNCREATABLE("the window's compositing watch is made by the application")
 };
 
 class QmlFormat : public QObject {

@@ -1,6 +1,7 @@
 // The updater's one window: an undecorated panel of fixed size whose 800 x 600 content area
-// carries a soft shadow drawn in a transparent margin around it. Dragging any empty part of
-// the content moves the window; nothing resizes it.
+// carries a soft shadow drawn in a transparent margin around it while a compositing manager
+// composes the desktop (without one the margin would show black, so there is none). Dragging
+// any empty part of the content moves the window; nothing resizes it.
 import QtQuick
 import Halvik 1.0
 
@@ -9,9 +10,11 @@ Window {
 
     // The flow controller that the content draws.
     required property RootContainerView controller
+    // Whether translucent parts are composed over the desktop.
+    required property CompositorWatch compositor
 
     // The transparent band around the content that the shadow is drawn in.
-    readonly property int shadowMargin: 24
+    readonly property int shadowMargin: compositor.compositing ? 24 : 0
     readonly property int contentWidth: 800
     readonly property int contentHeight: 600
 
@@ -35,16 +38,38 @@ Window {
         anchors.fill: parent
         source: "qrc:/halvik/images/window_shadow.svg"
         border { left: 32; top: 32; right: 32; bottom: 32 }
+        visible: window.shadowMargin > 0
     }
 
-    // Under the content: a press on anything that takes no input itself moves the window.
+    // Under the content: a press on anything that takes no input itself moves the window;
+    // the window manager moves it, or, without one, the window follows the pointer itself.
     MouseArea {
         objectName: "windowDragArea"
+
+        // Pointer and window positions on the screen when a move of our own began.
+        property point pressedAt
+        property point startedAt
+        property bool selfMoving: false
+
         x: window.shadowMargin
         y: window.shadowMargin
         width: window.contentWidth
         height: window.contentHeight
-        onPressed: window.startSystemMove()
+        onPressed: mouse => {
+            selfMoving = !window.startSystemMove();
+            if (selfMoving) {
+                pressedAt = mapToGlobal(mouse.x, mouse.y);
+                startedAt = Qt.point(window.x, window.y);
+            }
+        }
+        onPositionChanged: mouse => {
+            if (!selfMoving) return;
+            const at = mapToGlobal(mouse.x, mouse.y);
+            window.x = startedAt.x + at.x - pressedAt.x;
+            window.y = startedAt.y + at.y - pressedAt.y;
+        }
+        onReleased: selfMoving = false
+        onCanceled: selfMoving = false
     }
 
     ContentView {

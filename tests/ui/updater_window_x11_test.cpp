@@ -1,0 +1,292 @@
+// The window on a real X server (Xvfb, started by this test): without a compositing manager it
+// is the 800 x 600 content alone; a compositing manager (xcompmgr) that starts adds the shadow
+// band, whose clicks fall through, and the band goes again when it stops; without a window
+// manager, dragging moves the window. Pictures of the screen are saved as x11_*.png.
+
+#include <gtest/gtest.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include "app_update_service.h"
+#include "firmware_update_manager.h"
+#include "http_client.h"
+#include "qml_registration.h"
+#include "resource_fonts.h"
+#include "root_container_view.h"
+#include "service_clock.h"
+#include "updater_window.h"
+#include "worker_job.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMargin = 24;
+
+// A child process, ended with SIGTERM and reaped when it goes.
+class Child {
+  public:
+    explicit Child(std::vector<std::string> argv, int keepFd = -1) {
+        std::vector<char*> args;
+        for (std::string& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const int null = ::open("/dev/null", O_WRONLY);
+        posix_spawn_file_actions_adddup2(&actions, null, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, null, STDERR_FILENO);
+        (void)keepFd;
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(null);
+    }
+    ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+std::unique_ptr<Child> g_server;
+
+// Starts Xvfb on a free display and points DISPLAY at it. False when there is no Xvfb.
+bool startXServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    g_server = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"});
+    ::close(fds[1]);
+    if (!g_server->started()) return false;
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (number.empty()) return false;
+    qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+    return true;
+}
+
+xcb_connection_t* connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// Paints the root window white, so a shadow shows as gray and black as a fault.
+void whitenRoot() {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    const uint32_t white = screen->white_pixel;
+    xcb_change_window_attributes(connection(), screen->root, XCB_CW_BACK_PIXEL, &white);
+    xcb_clear_area(connection(), 0, screen->root, 0, 0, 0, 0);
+    xcb_flush(connection());
+}
+
+// The window's input shape, as rectangles in window coordinates.
+QList<QRect> inputShape(QWindow* window) {
+    const auto cookie = xcb_shape_get_rectangles(
+        connection(), static_cast<xcb_window_t>(window->winId()), XCB_SHAPE_SK_INPUT);
+    std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+        xcb_shape_get_rectangles_reply(connection(), cookie, nullptr), &std::free);
+    QList<QRect> rects;
+    if (!reply) return rects;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+        rects << QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    }
+    return rects;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void spin(int milliseconds) {
+    waitFor([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+class UpdaterWindowX11Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        whitenRoot();
+        RootContainerEnvironment environment;
+        const QUrl unused(QStringLiteral("http://127.0.0.1:9/"));
+        environment.firmwareUpdateManager = std::make_shared<const FirmwareUpdateManager>(
+            FirmwareUpdateManager::makeDefault(unused, http_, clock_));
+        environment.appUpdateService = std::make_shared<const AppUpdateService>(
+            unused, http_, QStringLiteral("0.1.0"),
+            QString::fromLatin1(AppUpdateService::kProductName), QDir::tempPath());
+        environment.clock = &clock_;
+        environment.version = QStringLiteral("0.1.0");
+        environment.random = [](uint64_t) { return uint64_t{0}; };
+        environment.terminate = [] {};
+        environment.revealInstaller = [](const QString&) {};
+        environment.writeLine = [](const QString&) {};
+        controller_ = std::make_unique<RootContainerView>(std::move(environment));
+    }
+    void TearDown() override {
+        engine_.reset();
+        controller_.reset();
+    }
+
+    void open() {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        auto loaded = loadUpdaterWindow(*engine_, *controller_);
+        if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
+        window_ = std::get<QQuickWindow*>(loaded);
+        window_->setPosition(200, 150);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 5000));
+        spin(200);
+    }
+
+    int margin() const { return window_->property("shadowMargin").toInt(); }
+    // The content's top-left corner on the screen.
+    QPoint contentOnScreen() const { return window_->position() + QPoint(margin(), margin()); }
+
+    // What the X server shows, the compositor's work included.
+    QImage screenPicture(const QString& name) const {
+        const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QString dir = QStringLiteral(HALVIK_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        picture.save(dir + QStringLiteral("/x11_") + name + QStringLiteral(".png"));
+        return picture;
+    }
+
+    SteppingClock clock_;
+    std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
+    std::unique_ptr<RootContainerView> controller_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+};
+
+TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager) {
+    open();
+    // No compositing manager: the content alone, nothing black around it.
+    EXPECT_EQ(margin(), 0);
+    EXPECT_EQ(window_->size(), QSize(800, 600));
+    EXPECT_TRUE(inputShape(window_).isEmpty() ||
+                inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
+    const QPoint content = contentOnScreen();
+    QImage picture = screenPicture(QStringLiteral("home_without_compositor"));
+    EXPECT_EQ(picture.pixelColor(content - QPoint(3, 3)), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(content + QPoint(800 + 2, 300)), QColor(Qt::white));
+
+    Child compositor({"xcompmgr", "-c"});
+    ASSERT_TRUE(compositor.started());
+    ASSERT_TRUE(waitFor([&] { return margin() == kMargin; })) << "the band did not come";
+    ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(848, 648); }));
+    spin(300);
+    // The content stayed where it was; only it takes clicks.
+    EXPECT_EQ(contentOnScreen(), content);
+    EXPECT_EQ(inputShape(window_), QList<QRect>{QRect(kMargin, kMargin, 800, 600)});
+    picture = screenPicture(QStringLiteral("home_with_compositor"));
+    // A soft shadow below the content, lighter further out, never black; nothing of the
+    // compositor's own beyond the band, so no second shadow.
+    const QColor desktop = picture.pixelColor(5, 5);
+    const QColor near = picture.pixelColor(content + QPoint(400, 600 + 3));
+    const QColor far = picture.pixelColor(content + QPoint(400, 600 + kMargin - 3));
+    EXPECT_LT(near.red(), far.red());
+    EXPECT_LT(far.red(), desktop.red());
+    EXPECT_GT(near.red(), desktop.red() / 2);
+    for (const QPoint outside : {QPoint(400, 600 + kMargin + 2), QPoint(800 + kMargin + 2, 300),
+                                 QPoint(-kMargin - 2, 300), QPoint(400, -kMargin - 2)}) {
+        EXPECT_EQ(picture.pixelColor(content + outside), desktop)
+            << outside.x() << "," << outside.y();
+    }
+
+    compositor.stop();
+    ASSERT_TRUE(waitFor([&] { return margin() == 0; })) << "the band did not go";
+    ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(800, 600); }));
+    spin(300);
+    EXPECT_EQ(contentOnScreen(), content);
+    EXPECT_TRUE(inputShape(window_).isEmpty() ||
+                inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
+    picture = screenPicture(QStringLiteral("home_after_compositor"));
+    EXPECT_EQ(picture.pixelColor(content - QPoint(3, 3)), QColor(Qt::white));
+}
+
+TEST_F(UpdaterWindowX11Test, WithoutAWindowManagerDraggingMovesTheWindowItself) {
+    open();
+    const QPoint before = window_->position();
+    // An empty part of the home screen, away from its buttons.
+    const QPoint press(60, 300);
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(window_, press + QPoint(50, 30));
+    EXPECT_TRUE(waitFor([&] { return window_->position() == before + QPoint(50, 30); }))
+        << window_->position().x() << "," << window_->position().y();
+    // The window went along with the pointer, which is where it was pressed in it again.
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, press);
+    spin(100);
+    EXPECT_EQ(window_->position(), before + QPoint(50, 30));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
+        std::fprintf(stderr, "Xvfb and xcompmgr are needed (scripts/install-deps)\n");
+        return 1;
+    }
+    if (!startXServer()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        registerResourceFonts();
+        registerHalvikQmlTypes();
+        result = RUN_ALL_TESTS();
+        finishWorkerJobs();
+    }
+    g_server.reset();
+    return result;
+}
