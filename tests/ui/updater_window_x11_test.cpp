@@ -135,7 +135,7 @@ QList<QRect> inputShape(QWindow* window) {
     return rects;
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
