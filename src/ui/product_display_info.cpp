@@ -208,7 +208,9 @@ ProductDisplayInfo displayInfo(ProductVariant variant) {
     const PosterRow& row = posterRows().at(index);
     const QString brandFont = QStringLiteral("HALVIK");
     ProductDisplayInfo info;
-    info.updaterTitle = QStringLiteral("Updater Software for Mac");
+    // The poster names the platform the updater runs on; the server knows it by its product
+    // key ("HalvikVexUpdaterForMac"), which stays.
+    info.updaterTitle = QStringLiteral("Updater Software for Linux");
     info.mainTitle = QString::fromLatin1(row.mainTitle);
     info.productName = QString::fromLatin1(row.productName);
     info.subTitle = optionalText(row.subTitle);

@@ -52,7 +52,7 @@ TEST_F(FirmwareScreens, UpdateOfferWithoutLanguagesShowsBothVersionsAndNoDropDow
     EXPECT_EQ(view.rectOf(QStringLiteral("heading")), QRectF(80, 64, 640, 120));
     EXPECT_EQ(view.rectOf(QStringLiteral("currentVersionColumn")), QRectF(90, 252, 282, 116));
     EXPECT_EQ(view.rectOf(QStringLiteral("newVersionColumn")), QRectF(428, 252, 282, 116));
-    EXPECT_EQ(view.rectOf(QStringLiteral("arrow")), QRectF(400, 312, 28, 28));
+    EXPECT_EQ(view.rectOf(QStringLiteral("arrow")), QRectF(386, 312, 28, 28));  // centred on 400
     EXPECT_FALSE(isShown(view, QStringLiteral("languageSelector")));
     EXPECT_FALSE(isShown(view, QStringLiteral("languageListPanel")));
 

@@ -210,7 +210,7 @@ TEST_F(ScreensViewTest, HomeScreenDrawsThePosterOfItsProductAtTheDesignedFrames)
         ASSERT_TRUE(view->ok());
 
         EXPECT_EQ(view->textOf(QStringLiteral("updaterTitle")),
-                  QStringLiteral("Updater Software for Mac"));
+                  QStringLiteral("Updater Software for Linux"));
         EXPECT_EQ(view->rectOf(QStringLiteral("updaterTitle")), QRectF(216, 88, 369, 38));
         EXPECT_EQ(view->textOf(QStringLiteral("mainTitle")), QString::fromLatin1(c.mainTitle));
         EXPECT_EQ(view->rectOf(QStringLiteral("mainTitle")), c.mainTitleFrame);

@@ -32,7 +32,7 @@ TEST(ProductDisplayInfoTest, EveryPosterSharesTheLayoutOutsideItsOwnRow) {
     for (int i = 0; i < kProductVariantCount; ++i) {
         SCOPED_TRACE(i);
         const ProductDisplayInfo info = displayInfo(variantAt(i));
-        EXPECT_EQ(info.updaterTitle, QStringLiteral("Updater Software for Mac"));
+        EXPECT_EQ(info.updaterTitle, QStringLiteral("Updater Software for Linux"));
         EXPECT_EQ(info.canvasSize, QSizeF(800, 600));
         EXPECT_EQ(info.updaterSoftwareLabelFrame, QRectF(216, 88, 369, 38));
         EXPECT_EQ(info.halvikLabelFrame.y(), 138);
@@ -182,7 +182,7 @@ TEST(ProductDisplayInfoTest, RowsOfTheCatalogue) {
 TEST(ProductDisplayInfoTest, VariantMapGivesThePosterFramesAsRectanglesAndAbsentValuesAsNull) {
     const QVariantMap vex = displayInfo(ProductVariant::halvikVex).toVariantMap();
     EXPECT_EQ(vex.value(QStringLiteral("updaterTitle")).toString(),
-              QStringLiteral("Updater Software for Mac"));
+              QStringLiteral("Updater Software for Linux"));
     EXPECT_EQ(vex.value(QStringLiteral("mainTitle")).toString(), QStringLiteral("HALVIK"));
     EXPECT_EQ(vex.value(QStringLiteral("productName")).toString(), QStringLiteral("Vex"));
     EXPECT_EQ(vex.value(QStringLiteral("subTitle")).toString(), QStringLiteral("Series"));

@@ -92,10 +92,11 @@ Item {
         color: Theme.bodyText
     }
 
+    // Centred between the two columns (they sit symmetrically about x 400).
     Image {
         objectName: "arrow"
         Accessible.ignored: true
-        x: 400
+        x: 400 - width / 2
         y: 312
         width: 28
         height: 28
