@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "md5.h"
 
@@ -113,18 +114,60 @@ class image_file {
     int fd_;
 };
 
-bool digest_matches(md5_stream& stream, const uint8_t expected[IMAGE_DIGEST_SIZE]) {
-    uint8_t actual[MD5_DIGEST_BYTES];
-    stream.finish(actual);
-    return stream.ok() && std::memcmp(actual, expected, IMAGE_DIGEST_SIZE) == 0;
+// The table may name the same bytes many times over: 2,000 entries of one 4 MiB region in a
+// 4 MB file would mean 8 GB of digesting. Each distinct range is digested once, and ranges
+// that together cover more bytes than the image holds are refused before any digest: sections
+// that each appear once cannot, so the work stays within one pass over the image.
+class section_ranges {
+  public:
+    explicit section_ranges(uint64_t image_size) : image_size_(image_size) {}
+
+    // False when the entry lies outside the image or the distinct ranges outgrow it.
+    bool add(const image_section_entry& entry) {
+        if (!fits(entry.offset, entry.size, image_size_)) {
+            return false;
+        }
+        if (digests_.try_emplace(key(entry)).second) {
+            covered_ += entry.size;
+        }
+        return covered_ <= image_size_;
+    }
+
+    // The digest of the entry's range, computed by `digest` the first time only.
+    template <typename Digest>
+    bool matches(const image_section_entry& entry, Digest&& digest) {
+        known_digest& known = digests_[key(entry)];
+        if (!known.computed) {
+            if (!digest(entry, known.value)) {
+                return false;
+            }
+            known.computed = true;
+        }
+        return std::memcmp(known.value, entry.md5, IMAGE_DIGEST_SIZE) == 0;
+    }
+
+  private:
+    struct known_digest {
+        bool computed = false;
+        uint8_t value[MD5_DIGEST_BYTES] = {};
+    };
+    // Every empty range has the same digest, wherever it starts.
+    static uint64_t key(const image_section_entry& entry) {
+        return entry.size == 0 ? 0 : uint64_t{entry.offset} << 32 | entry.size;
+    }
+
+    uint64_t image_size_;
+    uint64_t covered_ = 0;
+    std::unordered_map<uint64_t, known_digest> digests_;
+};
+
+bool finish_digest(md5_stream& stream, uint8_t out[MD5_DIGEST_BYTES]) {
+    stream.finish(out);
+    return stream.ok();
 }
 
-bool file_section_valid(const image_file& file, uint64_t file_size,
-                        const image_section_entry& entry, uint8_t* chunk) {
-    // A section outside the file would end in a short read; refuse it before reading.
-    if (!fits(entry.offset, entry.size, file_size)) {
-        return false;
-    }
+bool file_section_digest(const image_file& file, const image_section_entry& entry, uint8_t* chunk,
+                         uint8_t out[MD5_DIGEST_BYTES]) {
     md5_stream stream;
     uint64_t position = entry.offset;
     uint64_t left = entry.size;
@@ -137,7 +180,16 @@ bool file_section_valid(const image_file& file, uint64_t file_size,
         position += piece;
         left -= piece;
     }
-    return digest_matches(stream, entry.md5);
+    return finish_digest(stream, out);
+}
+
+bool file_entry(const image_file& file, uint64_t index, image_section_entry* entry) {
+    uint8_t raw_entry[IMAGE_ENTRY_SIZE];
+    if (!file.read_at(entry_offset(index), raw_entry, sizeof raw_entry)) {
+        return false;
+    }
+    *entry = image_decode_entry(raw_entry);
+    return true;
 }
 
 int32_t file_product_id(const char* path) {
@@ -154,14 +206,22 @@ int32_t file_product_id(const char* path) {
     if (header.section_count == 0 || entries_within(file_size) < header.section_count) {
         return DEVICE_ERR_INVALID_FIRMWARE;
     }
+    section_ranges ranges(file_size);
+    image_section_entry entry{};
+    for (uint64_t i = 0; i < header.section_count; ++i) {
+        if (!file_entry(file, i, &entry) || !ranges.add(entry)) {
+            return DEVICE_ERR_INVALID_FIRMWARE;
+        }
+    }
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kFileChunkSize]);
     if (!chunk) {
         return DEVICE_ERR_INVALID_FIRMWARE;
     }
+    auto digest = [&](const image_section_entry& e, uint8_t* out) {
+        return file_section_digest(file, e, chunk.get(), out);
+    };
     for (uint64_t i = 0; i < header.section_count; ++i) {
-        uint8_t raw_entry[IMAGE_ENTRY_SIZE];
-        if (!file.read_at(entry_offset(i), raw_entry, sizeof raw_entry) ||
-            !file_section_valid(file, file_size, image_decode_entry(raw_entry), chunk.get())) {
+        if (!file_entry(file, i, &entry) || !ranges.matches(entry, digest)) {
             return DEVICE_ERR_INVALID_FIRMWARE;
         }
     }
@@ -176,14 +236,19 @@ int32_t memory_product_id(const uint8_t* data, size_t length) {
     if (header.section_count == 0 || entries_within(length) < header.section_count) {
         return DEVICE_ERR_INVALID_FIRMWARE;
     }
+    section_ranges ranges(length);
     for (uint64_t i = 0; i < header.section_count; ++i) {
-        const image_section_entry entry = image_decode_entry(data + entry_offset(i));
-        if (!fits(entry.offset, entry.size, length)) {
+        if (!ranges.add(image_decode_entry(data + entry_offset(i)))) {
             return DEVICE_ERR_INVALID_FIRMWARE;
         }
+    }
+    auto digest = [data](const image_section_entry& e, uint8_t* out) {
         md5_stream stream;
-        stream.update(data + entry.offset, entry.size);
-        if (!digest_matches(stream, entry.md5)) {
+        stream.update(data + e.offset, e.size);
+        return finish_digest(stream, out);
+    };
+    for (uint64_t i = 0; i < header.section_count; ++i) {
+        if (!ranges.matches(image_decode_entry(data + entry_offset(i)), digest)) {
             return DEVICE_ERR_INVALID_FIRMWARE;
         }
     }
@@ -257,6 +322,28 @@ int32_t image_get_product_id(const firmware_source* source) {
         return file_product_id(source->path);
     }
     return memory_product_id(source->data, source->length);
+}
+
+int32_t image_get_section_count(const firmware_source* source) {
+    if (source == nullptr) {
+        return DEVICE_ERR_INVALID_FIRMWARE;
+    }
+    uint8_t raw_header[IMAGE_HEADER_SIZE];
+    if (is_file_source(source)) {
+        image_file file(source->path);
+        if (!file.is_open()) {
+            return DEVICE_ERR_FILE_NOT_FOUND;
+        }
+        if (!file.read_at(0, raw_header, sizeof raw_header)) {
+            return DEVICE_ERR_INVALID_FIRMWARE;
+        }
+    } else if (memory_read(source->data, source->length, 0, sizeof raw_header, raw_header) !=
+               DEVICE_OK) {
+        return DEVICE_ERR_INVALID_FIRMWARE;
+    }
+    const uint32_t count = decode_header(raw_header).section_count;
+    return count > static_cast<uint32_t>(INT32_MAX) ? DEVICE_ERR_INVALID_FIRMWARE
+                                                    : static_cast<int32_t>(count);
 }
 
 int32_t image_read_section_table(const firmware_source* source, uint8_t* destination,

@@ -31,8 +31,12 @@ struct image_section_entry {
 image_section_entry image_decode_entry(const uint8_t* raw);
 
 // The product ID of a valid version-2 container; -14 for a valid version-1 container;
-// -11 when the file cannot be opened; -12 for anything damaged (every digest is checked).
+// -11 when the file cannot be opened; -12 for anything damaged (every digest is checked, each
+// distinct range once) and for entries that together cover more bytes than the image holds.
 int32_t image_get_product_id(const firmware_source* source);
+// The section count the header announces (not checked against the table: see
+// image_get_product_id); -11 when the file cannot be opened, -12 for a short header.
+int32_t image_get_section_count(const firmware_source* source);
 // Copies the first `count` raw entries (count × 32 bytes) from offset 36 into `destination`.
 int32_t image_read_section_table(const firmware_source* source, uint8_t* destination,
                                  int32_t count);

@@ -56,6 +56,25 @@ bytes two_sections(int format = 2) {
     return build({pattern(100, 1), pattern(40, 9)}, format);
 }
 
+// One block of data named by many entries, entry i covering [starts[i], starts[i] + size),
+// each with its right digest.
+bytes shared_ranges(const std::vector<uint32_t>& starts, uint32_t size, size_t data_size) {
+    const size_t data_at = IMAGE_HEADER_SIZE + starts.size() * IMAGE_ENTRY_SIZE;
+    bytes b(data_at, 0);
+    put_le32(b, IMAGE_MAGIC_OFFSET, IMAGE_MAGIC_V2);
+    put_le32(b, IMAGE_PRODUCT_ID_OFFSET, kProduct);
+    put_le32(b, IMAGE_SECTION_COUNT_OFFSET, static_cast<uint32_t>(starts.size()));
+    const bytes data = pattern(data_size, 5);
+    b.insert(b.end(), data.begin(), data.end());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t entry = kEntry0 + i * IMAGE_ENTRY_SIZE;
+        put_le32(b, entry + kOffsetField, static_cast<uint32_t>(data_at + starts[i]));
+        put_le32(b, entry + kSizeField, size);
+        md5_digest(b.data() + data_at + starts[i], size, b.data() + entry + kDigestField);
+    }
+    return b;
+}
+
 bytes prefix(const bytes& image, size_t length) {
     return bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
 }
@@ -197,6 +216,30 @@ const product_id_case kProductIdCases[] = {
                    b.begin() + kEntry0);
          std::copy(e0.begin(), e0.end(), b.begin() + kEntry1);
          return b;
+     },
+     kProduct},
+    // The digests are worked once per distinct range: a table that names the same bytes
+    // thousands of times costs no more than naming them once.
+    {"2,000 entries naming the same bytes",
+     [] { return shared_ranges(std::vector<uint32_t>(2000, 0), 4096, 4096); }, kProduct},
+    {"a repeated entry with another digest",
+     [] {
+         bytes b = shared_ranges(std::vector<uint32_t>(20, 0), 4096, 4096);
+         b[kEntry0 + 7 * IMAGE_ENTRY_SIZE + kDigestField] ^= 0x01;
+         return b;
+     },
+     DEVICE_ERR_INVALID_FIRMWARE},
+    // Distinct ranges that together cover more bytes than the image holds would each need
+    // digesting (2,000 of them over 4 MiB took 22 s); no image of sections that each appear
+    // once has them.
+    {"shifted ranges covering more than the image",
+     [] {
+         return shared_ranges({0, 1, 2, 3}, 1000, 1003);
+     },
+     DEVICE_ERR_INVALID_FIRMWARE},
+    {"overlapping ranges within the image's size",
+     [] {
+         return shared_ranges({0, 100}, 300, 1000);
      },
      kProduct},
     // Offsets near the top of the 32-bit range must not wrap past the bound check.
