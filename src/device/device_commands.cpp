@@ -23,6 +23,8 @@ struct button_prompt_hook {
 
 // Set only for the duration of one device_update_firmware call on this thread.
 thread_local button_prompt_hook t_hook;
+// Reset by each device_update_firmware call on this thread.
+thread_local device_update_outcome t_outcome{};
 
 void copy_text(char* out, size_t size, const char* text) {
     const size_t length = std::min(std::strlen(text), size - 1);
@@ -129,11 +131,24 @@ int32_t device_update_firmware(uint16_t product_id, const firmware_source* sourc
     const button_prompt_hook saved = t_hook;
     t_hook = {product_id, callback, context, false};
     device_transfer_end();
+    t_outcome = {};
     const int32_t status = run_update(product_id, source);
     device_transfer_end();
     notify_button_prompt(product_id, false);
     t_hook = saved;
     return status;
+}
+
+device_update_outcome device_last_update_outcome() {
+    return t_outcome;
+}
+
+void notify_update_applied() {
+    t_outcome.applied = true;
+}
+
+void notify_restart_lost() {
+    t_outcome.restart_lost = true;
 }
 
 bool device_product_prompts(uint16_t product_id) {

@@ -34,6 +34,21 @@ int32_t device_set_language(uint16_t product_id, uint16_t language);
 int32_t device_update_firmware(uint16_t product_id, const firmware_source* source,
                                button_prompt_callback callback, void* context);
 
+// How far the last device_update_firmware call on this thread got, beyond its status.
+struct device_update_outcome {
+    // The headset acknowledged the apply command. A failure after that (no return from the
+    // restart, a result that cannot be read) may still have left the new firmware installed;
+    // only reading the headset's version tells.
+    bool applied;
+    // The headset did not come back on the bus after a restart (apply or mode change).
+    bool restart_lost;
+};
+device_update_outcome device_last_update_outcome();
+
+// Called by the families during device_update_firmware, on its thread.
+void notify_update_applied();
+void notify_restart_lost();
+
 // Whether installing on this product can wait for a button press on the headset.
 bool device_product_prompts(uint16_t product_id);
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "device_clock.h"
+#include "device_commands.h"
 #include "device_console.h"
 #include "device_progress.h"
 
@@ -425,6 +426,11 @@ int32_t family_read_update_result(hid_device* device) {
     if (status != DEVICE_OK) {
         return status;
     }
+    // Any command code ends an exchange, so a stale reply of another command can stand in
+    // for the result; its payload says nothing about the update.
+    if (reply[FAMILY_REPLY_COMMAND] != FAMILY_CMD_UPDATE_RESULT) {
+        return DEVICE_ERR_READ;
+    }
     uint8_t result = reply[FAMILY_REPLY_PAYLOAD];
     if (result != FAMILY_RESULT_SUCCESS) {
         device_print("result [%d]\n", result);
@@ -438,8 +444,10 @@ int32_t family_complete_update(uint16_t product_id, hid_device* device, int32_t 
     const int32_t applied = transfer_status == DEVICE_OK ? family_apply(device) : transfer_status;
     hid_close(device);
     if (applied != DEVICE_OK) return applied;
+    notify_update_applied();
     device = family_wait_for_headset(product_id, FAMILY_RESTART_WAIT_MS);
     if (device == nullptr) {
+        notify_restart_lost();
         return DEVICE_ERR_NOT_FOUND;
     }
     if (report_return) {

@@ -36,7 +36,8 @@ inline constexpr uint8_t FAMILY_CMD_RECORD_67 = 0x67;
 inline constexpr uint8_t FAMILY_CMD_READ_68 = 0x68;
 inline constexpr uint8_t FAMILY_CMD_READ_69 = 0x69;
 
-// Reply layout: [3] is the first payload byte.
+// Reply layout: [1] the command code the reply answers, [3] the first payload byte.
+inline constexpr size_t FAMILY_REPLY_COMMAND = 1;
 inline constexpr size_t FAMILY_REPLY_PAYLOAD = 3;
 // Request layout: [2] is the first parameter byte.
 inline constexpr size_t FAMILY_REQUEST_PARAMS = 2;
@@ -127,11 +128,12 @@ int32_t family_apply_command(hid_device* device);
 // each failure. The open headset, or nullptr when it never came back.
 hid_device* family_wait_for_headset(uint16_t product_id, uint32_t first_wait_ms);
 // Asks for the result of the last update: 0 on success; prints "result [%d]\n" and gives
-// -15 on any other result byte.
+// -15 on any other result byte; -6 when the reply answers another command.
 int32_t family_read_update_result(hid_device* device);
 // The end of every installation, given the status of the transfer: applies the firmware,
 // closes the headset, waits for its return (-1 when it does not come back), prints "done\n"
-// when `report_return`, asks for the result and closes. A failed transfer or apply closes
+// when `report_return`, asks for the result and closes. Notes an acknowledged apply and a
+// lost restart for device_last_update_outcome. A failed transfer or apply closes
 // the headset and returns its status.
 int32_t family_complete_update(uint16_t product_id, hid_device* device, int32_t transfer_status,
                                bool report_return);

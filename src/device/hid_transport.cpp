@@ -385,6 +385,9 @@ int32_t hid_send(hid_device* device, const uint8_t* request) {
     if (device == nullptr || request == nullptr || device->handle == nullptr) {
         return DEVICE_ERR_INVALID_PARAM;
     }
+    // Whatever is still waiting answers an earlier request (a late duplicate, a stale burst);
+    // left in the ring it would be taken as the reply to this one.
+    hid_flush(device);
     if (device->backend->write_report(device->handle, request, HID_REQUEST_SIZE) != 0) {
         return DEVICE_ERR_WRITE;
     }
@@ -428,8 +431,6 @@ int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply)
     if (device == nullptr || request == nullptr || reply == nullptr)
         return DEVICE_ERR_INVALID_PARAM;
     const bool version = request[kReplyCommandOffset] == HID_CMD_VERSION;
-    // Stale replies of earlier exchanges would otherwise answer the version command.
-    if (version) hid_flush(device);
     const int32_t sent = hid_send(device, request);
     if (sent != DEVICE_OK) return sent;
 

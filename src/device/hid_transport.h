@@ -70,14 +70,17 @@ bool hid_find_inaccessible(uint16_t product_id, char* node, size_t size);
 // is freed in every case, later when input delivery confirms its end late.
 bool hid_close(hid_device* device);
 
-// Writes one request (HID_REQUEST_SIZE bytes) without waiting.
+// Drops the replies still waiting, then writes one request (HID_REQUEST_SIZE bytes) without
+// waiting.
 int32_t hid_send(hid_device* device, const uint8_t* request);
 // Takes the oldest waiting reply into `reply` (zero-filled, cut to `size`).
 int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t timeout_ms);
 // Waits for the final acknowledgement of a hid_send (data blocks): 0 when done, -3 on a
 // failure status, -6 after HID_REPLY_DEADLINE_MS.
 int32_t hid_wait_ack(hid_device* device);
-// Sends `request` and waits for its final reply into `reply` (HID_REPLY_SIZE bytes).
+// Sends `request` (hid_send) and waits for its final reply into `reply` (HID_REPLY_SIZE
+// bytes). Any command code answers, except for the version command, which only its own reply
+// answers.
 int32_t hid_exchange(hid_device* device, const uint8_t* request, uint8_t* reply);
 // Discards every waiting reply.
 void hid_flush(hid_device* device);

@@ -32,6 +32,9 @@ constexpr size_t ATTRIBUTE_UNIT_SIZE = 2;
 constexpr size_t ATTRIBUTE_MAX_UNITS =
     (HID_REPLY_SIZE - ATTRIBUTE_REPLY_UNITS) / ATTRIBUTE_UNIT_SIZE;
 static_assert(ATTRIBUTE_MAX_UNITS == 31);
+// The language ID is the second byte of unit 1, so the attribute needs units 0 and 1.
+constexpr size_t ATTRIBUTE_LANGUAGE_MIN_UNITS = 2;
+constexpr uint16_t LANGUAGE_MAX_ID = 0xFF;
 
 // Between reading the language attribute and writing it back the headset is reopened.
 constexpr uint32_t LANGUAGE_REOPEN_WAIT_MS = 1000;
@@ -105,6 +108,10 @@ family_request language_write_request(const family_reply& read, uint8_t units, u
 }
 
 int32_t set_language(uint16_t product_id, uint16_t language) {
+    // The attribute holds the language in one byte; a wider ID would arrive cut.
+    if (language > LANGUAGE_MAX_ID) {
+        return DEVICE_ERR_INVALID_PARAM;
+    }
     family_reply reply{};
     int32_t status = family_exchange_own(
         product_id, family_make_request(CMD_READ_ATTRIBUTE, {ATTRIBUTE_LANGUAGE}), reply);
@@ -112,11 +119,9 @@ int32_t set_language(uint16_t product_id, uint16_t language) {
         return status;
     }
     uint8_t units = reply[ATTRIBUTE_REPLY_COUNT];
-    if (units == 0) {
-        return DEVICE_OK;
-    }
-    // Part of a longer attribute would be written back as the whole: refuse instead.
-    if (units > ATTRIBUTE_MAX_UNITS) {
+    // Without unit 1 there is no place for the language. Part of a longer attribute would be
+    // written back as the whole. Either way nothing is written, and the caller must hear so.
+    if (units < ATTRIBUTE_LANGUAGE_MIN_UNITS || units > ATTRIBUTE_MAX_UNITS) {
         return DEVICE_ERR_EXECUTE;
     }
     hid_device* device = family_wait_for_headset(product_id, LANGUAGE_REOPEN_WAIT_MS);

@@ -33,6 +33,16 @@ int32_t check_image(uint16_t product_id, const firmware_source* source,
     if (image_product != DEVICE_ERR_FILE_VERSION_1 && image_product != product_id) {
         return DEVICE_ERR_PRODUCT_MISMATCH;
     }
+    // Both sections go to the headset. An image without the voice prompts would otherwise be
+    // found out only once the headset sits in download mode with the firmware sent. The check
+    // above has put every announced section inside the image.
+    int32_t sections = image_get_section_count(source);
+    if (sections < 0) {
+        return sections;
+    }
+    if (sections < 2) {
+        return DEVICE_ERR_INVALID_FIRMWARE;
+    }
     return family_read_entries(source, entries);
 }
 
@@ -116,6 +126,7 @@ int32_t vexx_update(uint16_t product_id, const firmware_source* source) {
     }
     device = enter_download_mode(product_id, device);
     if (device == nullptr) {
+        notify_restart_lost();
         return DEVICE_ERR_NOT_FOUND;
     }
     device_transfer_begin(device_transfer_blocks(entries[0].size) +

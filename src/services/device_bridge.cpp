@@ -142,12 +142,15 @@ void DeviceBridge::installFirmware(uint16_t productId, const FirmwarePayload& pa
     const int32_t status = withFirmwareSource(payload, [&](const firmware_source& source) {
         return device_update_firmware(productId, &source, buttonPromptTrampoline, context.get());
     });
+    // Same thread as the call, so this is that call's outcome.
+    const device_update_outcome outcome = device_last_update_outcome();
     // The device link keeps no reference past the call.
     context.reset();
     if (status == DEVICE_OK) return;
     const char* text = device_error_text(status);
     throw FirmwareUpdateWorkflowError::deviceOperationFailed(
-        status, QString::fromUtf8(text != nullptr ? text : "Unknown error"));
+        status, QString::fromUtf8(text != nullptr ? text : "Unknown error"), outcome.applied,
+        outcome.restart_lost);
 }
 
 int32_t DeviceBridge::readImageProductId(const FirmwarePayload& payload) {

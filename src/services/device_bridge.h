@@ -37,9 +37,10 @@ class DeviceBridge {
     // Never throws.
     static std::optional<QString> readDeviceModelName(uint16_t productId);
 
-    // Throws FirmwareUpdateWorkflowError::deviceOperationFailed. `progress`, when given,
-    // receives the acknowledged data blocks against the installation's total; the caller
-    // keeps it alive for the call.
+    // Throws FirmwareUpdateWorkflowError::deviceOperationFailed, which says whether the
+    // headset had taken the apply command and whether it failed to return from a restart.
+    // `progress`, when given, receives the acknowledged data blocks against the
+    // installation's total; the caller keeps it alive for the call.
     static void installFirmware(uint16_t productId, const FirmwarePayload& payload,
                                 ButtonPromptHandler handler,
                                 TransferProgressRelay* progress = nullptr);

@@ -33,10 +33,11 @@ class FirmwarePayload {
 
   private:
     // Built in place: moving a finished variant in made GCC 12's sanitizer build warn about
-    // the inactive alternative.
+    // the inactive alternative. The alternative is brace-initialised first: clang 14 has no
+    // parenthesised aggregate initialisation.
     template <typename T, typename Arg>
     FirmwarePayload(std::in_place_type_t<T> type, Arg&& arg)
-        : value_(type, std::forward<Arg>(arg)) {}
+        : value_(type, T{std::forward<Arg>(arg)}) {}
     Case value_;
 };
 

@@ -25,13 +25,41 @@ bool toleratesFormatOne(uint16_t productId) {
 
 }  // namespace
 
+bool FirmwareUpdateService::resultUnconfirmed(const FirmwareUpdateWorkflowError& error) {
+    const auto* failed =
+        std::get_if<FirmwareUpdateWorkflowError::DeviceOperationFailed>(&error.value());
+    return failed != nullptr && failed->applied && failed->code != DEVICE_ERR_UPDATE_FAILURE;
+}
+
 QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, FirmwarePayload payload,
                                                       QString expectedVersion,
                                                       ButtonPromptHandler handler,
                                                       std::stop_token stop,
                                                       TransferProgressHandler progress) const {
-    co_await install(productId, std::move(payload), std::move(handler), stop, std::move(progress));
-    co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
+    std::optional<FirmwareUpdateWorkflowError> unconfirmed;
+    try {
+        co_await install(productId, std::move(payload), std::move(handler), stop,
+                         std::move(progress));
+    } catch (const FirmwareUpdateWorkflowError& error) {
+        if (!resultUnconfirmed(error)) throw;
+        unconfirmed = error;
+    }
+    if (!unconfirmed) {
+        co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
+        co_return;
+    }
+    // The headset took the image and restarted, but its answer about the update was lost
+    // (rejected, silent, stale) or it was slow to return: the version it now runs tells
+    // instead. Only the expected version counts as success; otherwise the first error stands.
+    bool verified = false;
+    try {
+        co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
+        verified = true;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+    }
+    if (!verified) throw *unconfirmed;
 }
 
 QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload payload,

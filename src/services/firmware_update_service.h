@@ -11,6 +11,7 @@
 
 #include "button_prompt_callback_context.h"
 #include "downloaded_firmware.h"
+#include "firmware_update_workflow_error.h"
 #include "service_clock.h"
 #include "transfer_progress.h"
 #include "usb_manager.h"
@@ -30,6 +31,10 @@ class FirmwareUpdateService {
     // versionVerificationFailed, operationInProgress), UpdaterRecognitionError from a failed
     // last read, CancellationError. `progress` follows the data blocks of the device-side
     // update (UsbManager::updateFirmware); nothing is reported for the restart and the reads.
+    //
+    // When the headset took the apply command but the result of the update could not be read
+    // (see resultUnconfirmed), the version reads decide: the expected version means success,
+    // anything else ends in the installation's own deviceOperationFailed.
     QCoro::Task<> installAndVerify(uint16_t productId, FirmwarePayload payload,
                                    QString expectedVersion, ButtonPromptHandler handler,
                                    std::stop_token stop,
@@ -48,6 +53,10 @@ class FirmwareUpdateService {
     QCoro::Task<QString> verifyInstalledVersion(
         uint16_t productId, QString expectedVersion, std::stop_token stop,
         VersionMatch match = VersionMatch::normalized) const;
+
+    // A failed installation whose outcome only the installed version can tell: the headset
+    // acknowledged the apply command, and no result byte reported a failure.
+    static bool resultUnconfirmed(const FirmwareUpdateWorkflowError& error);
 
     UsbManager usbManager;
 

@@ -93,8 +93,8 @@ E E::productMismatch(uint16_t expected, uint16_t actual) {
 E E::versionVerificationFailed(QString expected, QString current) {
     return E(VersionVerificationFailed{std::move(expected), std::move(current)});
 }
-E E::deviceOperationFailed(int32_t code, QString message) {
-    return E(DeviceOperationFailed{code, std::move(message)});
+E E::deviceOperationFailed(int32_t code, QString message, bool applied, bool restartLost) {
+    return E(DeviceOperationFailed{code, std::move(message), applied, restartLost});
 }
 E E::invalidServerResponse() {
     return E(InvalidServerResponse{});

@@ -35,6 +35,11 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
     struct DeviceOperationFailed {
         int32_t code;
         QString message;
+        // How far the installation got, for what follows a failure; not part of the text.
+        // applied: the headset took the apply command, so the new firmware may be installed.
+        // restartLost: the headset did not come back on the bus after a restart.
+        bool applied = false;
+        bool restartLost = false;
         bool operator==(const DeviceOperationFailed&) const = default;
     };
     struct InvalidServerResponse {
@@ -75,7 +80,9 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
     static FirmwareUpdateWorkflowError imageVerificationFailed(QString reason);
     static FirmwareUpdateWorkflowError productMismatch(uint16_t expected, uint16_t actual);
     static FirmwareUpdateWorkflowError versionVerificationFailed(QString expected, QString current);
-    static FirmwareUpdateWorkflowError deviceOperationFailed(int32_t code, QString message);
+    static FirmwareUpdateWorkflowError deviceOperationFailed(int32_t code, QString message,
+                                                             bool applied = false,
+                                                             bool restartLost = false);
     static FirmwareUpdateWorkflowError invalidServerResponse();
     static FirmwareUpdateWorkflowError emptyFirmwareFileName();
     static FirmwareUpdateWorkflowError downloadedFileMissing();

@@ -5,3 +5,7 @@ template <typename... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+
+// Deduced without aggregate deduction, which clang 14 lacks.
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,6 +156,59 @@ TEST_F(CommandInterfaceTest, UpdateArgumentsAreCheckedFirst) {
               DEVICE_ERR_PRODUCT_MISMATCH);
     EXPECT_TRUE(headset.requests().empty());
     EXPECT_EQ(g_prompts, 0);  // no registered product prompts
+}
+
+// Beyond its status, an installation tells how far it got: whether the headset took the
+// apply command (a later failure may still have left the new firmware on it) and whether the
+// headset failed to come back from a restart.
+TEST_F(CommandInterfaceTest, AnInstallationTellsWhetherItWasAppliedAndWhetherARestartWasLost) {
+    FILE* sink = std::fopen("/dev/null", "w");
+    device_console_redirect(sink, sink);
+    struct Case {
+        const char* name;
+        uint16_t product;
+        void (*fault)(VirtualHeadsetConfig&);
+        int32_t status;
+        bool applied;
+        bool restart_lost;
+    };
+    const Case cases[] = {
+        {"installed", 0x3350, [](auto&) {}, DEVICE_OK, true, false},
+        {"apply rejected", 0x3350, [](auto& c) { c.rejectCommand = 0x08; }, DEVICE_ERR_UNSUPPORTED,
+         false, false},
+        {"result rejected", 0x3350, [](auto& c) { c.rejectCommand = 0x0A; }, DEVICE_ERR_UNSUPPORTED,
+         true, false},
+        // A stale reply of another command says nothing about the update: unreadable, not
+        // a failure.
+        {"stale result", 0x3350, [](auto& c) { c.burstReplies = 5; }, DEVICE_ERR_READ, true, false},
+        {"result byte 0", 0x3350, [](auto& c) { c.resultByte = 0; }, DEVICE_ERR_UPDATE_FAILURE,
+         true, false},
+        {"no return after applying", 0x3350, [](auto& c) { c.neverReturn = true; },
+         DEVICE_ERR_NOT_FOUND, true, true},
+        {"legacy: no return from the mode change", 0x5410, [](auto& c) { c.neverReturn = true; },
+         DEVICE_ERR_NOT_FOUND, false, true},
+        {"legacy: result unanswered", 0x5410, [](auto& c) { c.silentCommand = 0x0A; },
+         DEVICE_ERR_READ, true, false},
+        {"legacy: stale result", 0x5410, [](auto& c) { c.burstReplies = 5; }, DEVICE_ERR_READ, true,
+         false},
+    };
+    const std::vector<uint8_t> firmware(1500, 0x5A);
+    const std::vector<uint8_t> prompts(20, 0xA5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualHeadsetConfig config{.productId = c.product};
+        c.fault(config);
+        VirtualHeadset headset(config);
+        const image_section_input sections[] = {{firmware.data(), firmware.size()},
+                                                {prompts.data(), prompts.size()}};
+        const std::vector<uint8_t> image = image_build({2, c.product}, sections, 2);
+        const firmware_source source{nullptr, image.data(), image.size()};
+        EXPECT_EQ(device_update_firmware(c.product, &source, nullptr, nullptr), c.status);
+        EXPECT_EQ(device_last_update_outcome().applied, c.applied);
+        EXPECT_EQ(device_last_update_outcome().restart_lost, c.restart_lost);
+    }
+    device_console_redirect(nullptr, nullptr);
+    std::fclose(sink);
 }
 
 TEST_F(CommandInterfaceTest, ButtonPromptIsNeverRaisedForRegisteredProducts) {

@@ -370,7 +370,7 @@ TEST_F(TransportTest, NonRepliesAreSkippedAndKeepTheirSlotsUntilFlushed) {
     ASSERT_EQ(hid_receive(dev_, buf, sizeof buf, 0), DEVICE_OK);
     EXPECT_EQ(buf[0], HID_REPLY_REPORT_ID);
     EXPECT_EQ(hid_receive(dev_, buf, sizeof buf, 0), DEVICE_ERR_READ);  // only noise left
-    // Nine pushes later the noise was pushed out by overflow: eight replies remain.
+    // The next request drops the noise; of its replies, eight fit.
     std::vector<Push> replies;
     for (uint8_t i = 0; i < 8; ++i)
         replies.push_back({reply(0x20 + i, 0)});
@@ -383,7 +383,8 @@ TEST_F(TransportTest, NonRepliesAreSkippedAndKeepTheirSlotsUntilFlushed) {
 }
 
 TEST_F(TransportTest, LongRepliesAreCutAndShortOnesZeroFilled) {
-    device_.then({{reply(0x03, 0, 200, 0xAB)}, {reply(0x03, 0, 10, 0xCD)}});
+    device_.then({{reply(0x03, 0, 200, 0xAB)}});
+    device_.then({{reply(0x03, 0, 10, 0xCD)}});
     ASSERT_NE(open(), nullptr);
     uint8_t buf[HID_REPLY_SIZE];
     send_and_settle(0x03);
@@ -457,14 +458,26 @@ TEST_F(TransportTest, VersionWaitGivesUpAfter3sOfBusyReplies) {
     EXPECT_GE(clock_.nowMs() - start, HID_VERSION_WAIT_MS);
 }
 
-TEST_F(TransportTest, VersionExchangeFlushesStaleReplies) {
-    device_.then({{reply(0x01, 0, 8, 0x11)}});
-    device_.then({{reply(0x01, 0, 8, 0x22)}});
+// Replies left over from an earlier request (a late duplicate, a burst of stale ones) are
+// dropped before the next request goes out, whatever its command: otherwise they would answer
+// it, since any command code ends an exchange.
+TEST_F(TransportTest, EveryRequestDropsTheRepliesStillWaiting) {
     ASSERT_NE(open(), nullptr);
-    send_and_settle(0x0B);  // leaves a stale version reply behind
-    uint8_t buf[HID_REPLY_SIZE];
-    ASSERT_EQ(hid_exchange(dev_, request(0x01).data(), buf), DEVICE_OK);
-    EXPECT_EQ(buf[3], 0x22);
+    for (const uint8_t command : {uint8_t{0x01}, uint8_t{0x0A}, uint8_t{0x06}}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        device_.then({{reply(command, 0, 8, 0x11)}, {reply(0x7F, 0, 8, 0x33)}});
+        device_.then({{reply(command, 0, 8, 0x22)}});
+        send_and_settle(0x0B);  // leaves two stale replies behind
+        uint8_t buf[HID_REPLY_SIZE];
+        if (command == 0x06) {
+            ASSERT_EQ(hid_send(dev_, request(command).data()), DEVICE_OK);
+            EXPECT_EQ(hid_wait_ack(dev_), DEVICE_OK);
+            EXPECT_EQ(hid_receive(dev_, buf, sizeof buf, 0), DEVICE_ERR_READ);  // nothing left
+        } else {
+            ASSERT_EQ(hid_exchange(dev_, request(command).data(), buf), DEVICE_OK);
+            EXPECT_EQ(buf[3], 0x22);
+        }
+    }
 }
 
 TEST_F(TransportTest, AcknowledgementStatuses) {

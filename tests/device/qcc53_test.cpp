@@ -454,7 +454,10 @@ TEST_F(Qcc53Language, RewritesOnlyTheLanguageByte) {
     plug(config);
     family_reply read = read_language_attribute();
 
-    EXPECT_EQ(qcc_slot<SLOT_SET_LANGUAGE>()(kProduct, 0x0207), DEVICE_OK);
+    // The headset keeps one byte: a wider ID would arrive cut, so it is refused unsent.
+    EXPECT_EQ(qcc_slot<SLOT_SET_LANGUAGE>()(kProduct, 0x0107), DEVICE_ERR_INVALID_PARAM);
+    EXPECT_TRUE(headset().requests().empty());
+    EXPECT_EQ(qcc_slot<SLOT_SET_LANGUAGE>()(kProduct, 0x07), DEVICE_OK);
 
     ASSERT_EQ(requests_of(0x04).size(), 1u);
     std::vector<uint8_t> write = requests_of(0x04)[0];
@@ -470,12 +473,17 @@ TEST_F(Qcc53Language, RewritesOnlyTheLanguageByte) {
     EXPECT_EQ(clock_.sleptMs(), 1000u);
 }
 
-TEST_F(Qcc53Language, WritesNothingForAnEmptyOrOverlongAttribute) {
+// Without unit 1 there is nowhere to put the language; part of a longer attribute cannot be
+// written back whole. Nothing is written, and the caller hears so.
+TEST_F(Qcc53Language, WritesNothingForAShortOrOverlongAttribute) {
     struct Case {
         uint32_t units;
         int32_t status;
     };
-    const Case cases[] = {{0, DEVICE_OK}, {32, DEVICE_ERR_EXECUTE}, {200, DEVICE_ERR_EXECUTE}};
+    const Case cases[] = {{0, DEVICE_ERR_EXECUTE},
+                          {1, DEVICE_ERR_EXECUTE},
+                          {32, DEVICE_ERR_EXECUTE},
+                          {200, DEVICE_ERR_EXECUTE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units);
         VirtualHeadsetConfig config = qcc_config();

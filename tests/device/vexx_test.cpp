@@ -93,6 +93,9 @@ TEST_F(VexxUpdate, ImageProblemsStopBeforeTheHeadsetIsTouched) {
     std::vector<uint8_t> damaged = test_image(kProduct, firmware_, prompts_);
     damaged.back() ^= 0x01;
     std::vector<uint8_t> other = test_image(0x5412, firmware_, prompts_);
+    // Sound as a container, but without the voice prompts the installation sends second.
+    const image_section_input firmware_only[] = {{firmware_.data(), firmware_.size()}};
+    std::vector<uint8_t> one_section = image_build({2, kProduct}, firmware_only, 1);
     struct Case {
         const char* name;
         firmware_source source;
@@ -102,6 +105,7 @@ TEST_F(VexxUpdate, ImageProblemsStopBeforeTheHeadsetIsTouched) {
         {"other product", memory_source(other), DEVICE_ERR_PRODUCT_MISMATCH},
         {"damaged section", memory_source(damaged), DEVICE_ERR_INVALID_FIRMWARE},
         {"missing file", {"/nonexistent/image.bin", nullptr, 0}, DEVICE_ERR_FILE_NOT_FOUND},
+        {"firmware section only", memory_source(one_section), DEVICE_ERR_INVALID_FIRMWARE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

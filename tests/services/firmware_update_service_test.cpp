@@ -52,6 +52,18 @@ class FirmwareUpdateServiceTest : public HeadsetTest {
         return async_test::failure<E>(service_.installAndVerify(
             config.productId, std::move(payload), expected, {}, stop_.get_token()));
     }
+    // Nothing on success.
+    std::optional<Workflow> outcome(const VirtualHeadsetConfig& config, FirmwarePayload payload,
+                                    const QString& expected) {
+        plug(config);
+        try {
+            async_test::run(service_.installAndVerify(config.productId, std::move(payload),
+                                                      expected, {}, stop_.get_token()));
+        } catch (const Workflow& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
     // Version reads the headset received after the device-side update ended.
     long readsAfterInstall() {
         const auto log = headset().commandLog();
@@ -175,13 +187,60 @@ TEST_F(FirmwareUpdateServiceTest, TakesFormatOneImagesForTheToleratedLegacyProdu
     EXPECT_EQ(headset().currentVersion(), k1_3build12);
 }
 
-TEST_F(FirmwareUpdateServiceTest, DeviceFailuresComeUpUnchanged) {
-    VirtualHeadsetConfig config = headsetFor(0x3350);
-    config.resultByte = 0;
-    const auto error = installFails<Workflow>(config, imageFor(0x3350, k1_3build12), "1.3");
-    ASSERT_TRUE(error);
-    EXPECT_EQ(*error, Workflow::deviceOperationFailed(-15, "Update failure"));
-    EXPECT_TRUE(waits().empty());
+TEST_F(FirmwareUpdateServiceTest, AResultByteOfFailureStaysAFailureWithoutAnyRead) {
+    for (const uint16_t product : {uint16_t{0x3350}, uint16_t{0x5410}}) {
+        SCOPED_TRACE(product);
+        VirtualHeadsetConfig config = headsetFor(product);
+        config.resultByte = 0;
+        const auto error = installFails<Workflow>(config, imageFor(product, k1_3build12), "1.3");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, Workflow::deviceOperationFailed(-15, "Update failure", true));
+        EXPECT_EQ(headset().currentVersion(), k1_3build12);  // the headset's word stands
+        EXPECT_TRUE(waits().empty());
+        EXPECT_EQ(readsAfterInstall(), 0);
+    }
+}
+
+// The headset took the apply command and restarted, but its result could not be read: the
+// version it runs afterwards decides, and only the expected one is a success.
+TEST_F(FirmwareUpdateServiceTest, AnUnreadableResultIsSettledByTheInstalledVersion) {
+    struct Case {
+        const char* name;
+        uint16_t product;
+        void (*fault)(VirtualHeadsetConfig&);
+        bool installs;
+        std::optional<Workflow> error;  // nothing: success
+    };
+    const Case cases[] = {
+        {"result rejected", 0x3350, [](auto& c) { c.rejectCommand = 0x0A; }, true, {}},
+        {"result unanswered", 0x3350, [](auto& c) { c.silentCommand = 0x0A; }, true, {}},
+        {"stale replies", 0x3350, [](auto& c) { c.burstReplies = 5; }, true, {}},
+        {"legacy result rejected", 0x5410, [](auto& c) { c.rejectCommand = 0x0A; }, true, {}},
+        {"legacy stale replies", 0x5410, [](auto& c) { c.burstReplies = 5; }, true, {}},
+        {"result rejected, old version", 0x3350,
+         [](auto& c) {
+             c.rejectCommand = 0x0A;
+             c.returnOldVersion = true;
+         },
+         false, Workflow::deviceOperationFailed(-2, "Unsupported command", true)},
+        {"result unanswered, old version", 0x3350,
+         [](auto& c) {
+             c.silentCommand = 0x0A;
+             c.returnOldVersion = true;
+         },
+         false, Workflow::deviceOperationFailed(-6, "Unable to read", true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = waits().size();
+        VirtualHeadsetConfig config = headsetFor(c.product);
+        c.fault(config);
+        EXPECT_EQ(outcome(config, imageFor(c.product, k1_3build12), "1.3"), c.error);
+        EXPECT_EQ(headset().currentVersion() == k1_3build12, c.installs);
+        ASSERT_GT(waits().size(), before);
+        EXPECT_EQ(waits()[before], 3000ms);  // the restart wait, then the reads
+        EXPECT_EQ(waits().size() - before, c.error ? 20u : 1u);
+    }
 }
 
 }  // namespace
