@@ -34,6 +34,7 @@
 #include "demo_server.h"
 #include "device_commands.h"
 #include "device_console.h"
+#include "device_failure_hint.h"
 #include "device_registry.h"
 #include "firmware_commands.h"
 #include "firmware_server.h"
@@ -119,14 +120,19 @@ int run_image(const QString& path) {
     return kExitOk;
 }
 
-std::optional<uint16_t> parse_uint16(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(bytes.constData(), &end, 0);
-    if (errno != 0 || end == bytes.constData() || *end != '\0' || value > UINT16_MAX) {
+// A voice-prompt language ID: decimal digits only (no sign, blank, base prefix or leading
+// zero to read as octal), at most 255, the most the headset's attribute holds.
+std::optional<uint16_t> parse_language_id(const QString& text) {
+    constexpr unsigned kMaxLanguageId = 255;
+    if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text[0] == u'0')) {
         return std::nullopt;
     }
+    unsigned value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c.unicode() - u'0');
+    }
+    if (value > kMaxLanguageId) return std::nullopt;
     return static_cast<uint16_t>(value);
 }
 
@@ -218,6 +224,7 @@ QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
     } catch (const UpdaterError& error) {
         // Error texts may carry a server's versions and names.
         print_error("Error: %s\n", visibleText(error.description()).toUtf8().constData());
+        if (const auto hint = deviceFailureHint(error)) print_error("%s\n", hint->c_str());
     } catch (const CancellationError&) {
         co_return stop.report();
     }
@@ -249,8 +256,11 @@ std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCom
     if (command == QLatin1String("flash")) {
         return run_command(device.flash(inv.arguments[0], inv.expectVersion), stop);
     }
-    const auto language = parse_uint16(inv.arguments[0]);
-    if (!language) return usage_error(QStringLiteral("bad language ID '%1'").arg(inv.arguments[0]));
+    const auto language = parse_language_id(inv.arguments[0]);
+    if (!language) {
+        return usage_error(QStringLiteral("bad language ID '%1' (a decimal number, 0 to 255)")
+                               .arg(inv.arguments[0]));
+    }
     return run_command(device.setLanguage(*language), stop);
 }
 

@@ -237,7 +237,12 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
         {"--simulate 0x3350,result=0 --virtual-time flash " + image("vx-e.img"),
          "result [0]\nError: Device update failed (-15): Update failure\n"},
         {"--simulate 0x3350,never-return --virtual-time flash " + image("vx-e.img"),
-         "...\nError: Device update failed (-1): Device not found\n"},
+         "...\nError: Device update failed (-1): Device not found\n"
+         "Hint: the headset did not come back within 120 s of its restart; unplug it, plug it "
+         "in, and try again.\n"},
+        {"--simulate 0x3350,silent-block=2 --virtual-time flash " + image("vx-e.img"),
+         "Error: Device update failed (-6): Unable to read\n"
+         "Hint: no answer from the headset within 30 s.\n"},
         {"--simulate 0x5410,reject=0x08 --virtual-time flash " + image("v1.img"),
          "  Applying firmware...\nError: Device update failed (-2): Unsupported command\n"},
         {"--simulate 0x3350 --virtual-time flash " + image("vx-e.img") + " --expect-version 1.3",
@@ -265,6 +270,21 @@ TEST_F(UpdaterCliTest, SetsTheLanguage) {
               "Language 3 sent to the headset.\n");
     EXPECT_EQ(run(cli("--simulate 0x5410 set-language 3")).err,
               "Error: Unsupported device: 0x5410\n");
+    EXPECT_EQ(run(cli("--simulate 0x3350 --virtual-time set-language 255")).output,
+              "Language 255 sent to the headset.\n");
+    // An attribute without room for the language: nothing is written, and that is an error.
+    const ToolRun empty = run(cli("--simulate 0x3350,language-units=0 set-language 5"));
+    EXPECT_EQ(empty.exit_code, 1);
+    EXPECT_EQ(empty.output.find("sent to the headset"), std::string::npos) << empty.output;
+}
+
+TEST_F(UpdaterCliTest, LanguageIdsAreDecimalBytes) {
+    // Octal, signs, blanks, hexadecimal and values the headset's one byte cannot hold.
+    for (const char* id : {"010", "+7", "' 10'", "0x05", "256", "65536", "1e2", "''"}) {
+        const ToolRun r = run(cli(std::string("--simulate 0x3350 set-language ") + id));
+        EXPECT_EQ(r.exit_code, 2) << id;
+        EXPECT_NE(r.output.find("bad language ID"), std::string::npos) << id << r.output;
+    }
 }
 
 TEST_F(UpdaterCliTest, UsageErrorsExitWith2AndOneLineOnStandardError) {
