@@ -19,7 +19,7 @@ void CliStop::request(int signal) {
 }
 
 int CliStop::report() const {
-    if (!device_console_at_line_start()) std::printf("\n");
+    if (!device_console_at_line_start()) device_print("\n");
     std::fflush(stdout);
     std::fprintf(stderr, "Cancelled.\n");
     const bool applied = UsbManager::appliedInstallations() != appliedAtStart_;

@@ -70,7 +70,7 @@ QString languageList(const QList<FirmwareLanguageSelectionOption>& options) {
 }
 
 void endProgressLine() {
-    if (!device_console_at_line_start()) std::printf("\n");
+    if (!device_console_at_line_start()) device_print("\n");
 }
 
 }  // namespace

@@ -75,9 +75,11 @@ int usage_error(const QString& message) {
     return kExitUsage;
 }
 
-// Starts a line of its own after installation output that ended mid-line.
+// Starts a line of its own after installation output that ended mid-line. The newline goes
+// through the device console so that it knows the line is ended (an error and its hint end
+// it once).
 void end_progress_line() {
-    if (!device_console_at_line_start()) std::printf("\n");
+    if (!device_console_at_line_start()) device_print("\n");
 }
 
 // An error's line on standard error, after ending a progress line left open on standard output.
