@@ -9,10 +9,13 @@
 #include <tuple>
 
 #include "app_screen.h"
+#include "firmware_update_workflow_error.h"
 #include "product_display_info.h"
 #include "qt_printers.h"
 #include "updater_popup.h"
+#include "updater_recognition_error.h"
 #include "version_text.h"
+#include "view_task.h"
 
 inline void PrintTo(const QRectF& rect, std::ostream* os) {
     *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height()
@@ -332,6 +335,36 @@ TEST(ScreenTraitsTest, BottomButtonTitlesAndNames) {
     for (const auto& [type, title, name] : cases) {
         EXPECT_EQ(bottomActionTitle(type), QString::fromLatin1(title));
         EXPECT_EQ(bottomActionName(type), QString::fromLatin1(name));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Task errors as the screens tell them apart
+
+// Only a headset that is there but unusable (a node that refuses the user, another updater
+// holding it) gets its reason on the connection failure screen.
+TEST(ViewTaskErrorTest, AHeadsetThatIsThereButUnusableIsToldApart) {
+    using Recognition = UpdaterRecognitionError;
+    using Workflow = FirmwareUpdateWorkflowError;
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        bool unusable;
+    } cases[] = {
+        {"node refuses the user",
+         std::make_exception_ptr(Recognition::deviceNotFound(QStringLiteral("/dev/hidraw3"))),
+         true},
+        {"another updater", std::make_exception_ptr(Workflow::operationInProgress(true)), true},
+        {"no headset", std::make_exception_ptr(Recognition::deviceNotFound()), false},
+        {"busy in this process", std::make_exception_ptr(Workflow::operationInProgress()), false},
+        {"unsupported", std::make_exception_ptr(Recognition::unsupportedDevice(0x1234)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViewTaskError decoded = ViewTaskError::decode(c.error);
+        EXPECT_EQ(decoded.headsetUnusable, c.unusable);
+        EXPECT_EQ(decoded.kind, ViewTaskError::Kind::other);
+        EXPECT_FALSE(decoded.description.isEmpty());
     }
 }
 
