@@ -345,8 +345,9 @@ struct UhidHeadset::Bridge {
             const bool looking = !created || node.empty();
             if (::poll(fds, std::size(fds), looking ? kPollMs : -1) < 0 && errno != EINTR) break;
             if ((fds[0].revents & POLLIN) != 0) {
+                // Only clears the wake-up; a failed read leaves it set and costs one more turn.
                 uint64_t count = 0;
-                (void)::read(wake_fd, &count, sizeof(count));
+                [[maybe_unused]] const ssize_t drained = ::read(wake_fd, &count, sizeof(count));
             }
             if (stopping) break;
             if (left) unplug();
