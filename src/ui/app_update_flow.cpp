@@ -114,12 +114,10 @@ QCoro::Task<> AppUpdateFlow::runDownload(AppSoftwareUpdateInfo info, ViewTaskGua
         }
         co_return;
     }
-    root_.setPopup(std::nullopt);
-    // The installer is shown, never run: the person starts it, after the platform's own
-    // check of its origin. Copies: terminating may end the root and this flow with it.
-    const std::function<void()> terminate = root_.environment().terminate;
-    root_.environment().revealInstaller(installerPath);
-    terminate();
+    // The installer is never run: the popup says where it was saved and can open its folder;
+    // the person starts it from there. The application ends when they close the popup.
+    setDownloadInProgress(false);
+    root_.setPopup(UpdaterPopup::appUpdateSaved(installerPath));
 }
 
 void AppUpdateFlow::setDownloadInProgress(bool inProgress) {

@@ -1,6 +1,6 @@
 // The updater's offer of a newer version of itself: the check once per start (started again
-// 0.3 s after a dropped request), the new-version popup, and the installer download that
-// ends the application once the installer is saved and shown.
+// 0.3 s after a dropped request), the new-version popup, and the installer download, which
+// ends on a popup that says where the installer was saved.
 #pragma once
 
 #include <QCoroTask>

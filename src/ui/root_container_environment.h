@@ -26,10 +26,11 @@ struct RootContainerEnvironment {
     QString version;
     // A uniformly random whole number from 0 to `maxInclusive`.
     std::function<uint64_t(uint64_t maxInclusive)> random;
-    // Ends the application (the close button, declining a new version, after the installer
-    // download).
+    // Ends the application (the close button, declining a new version, closing the popup that
+    // says where the installer was saved).
     std::function<void()> terminate;
-    // Shows the saved installer to the person: opens the folder that holds it.
+    // Shows the saved installer to the person: opens the folder that holds it (the popup's
+    // Open Folder).
     std::function<void(const QString& installerPath)> revealInstaller;
     // A line on standard output (the self-update check's failures).
     std::function<void(const QString& line)> writeLine;

@@ -401,6 +401,8 @@ void RootContainerView::popupPrimaryAction() {
             [this](const UpdaterPopup::AppUpdateDownloadFailed&) { appUpdate_.startDownload(); },
             [this](const UpdaterPopup::NetworkError&) { returnHome(); },
             [this](const UpdaterPopup::UpdateInProgress&) { setPopup(std::nullopt); },
+            // Close: the application ends once the person has seen where the installer is.
+            [this](const UpdaterPopup::AppUpdateSaved&) { environment_.terminate(); },
         },
         popup.value);
 }
@@ -413,6 +415,9 @@ void RootContainerView::popupSecondaryAction() {
         environment_.terminate();
     } else if (std::holds_alternative<UpdaterPopup::DownloadFailed>(popup.value)) {
         returnHome();
+    } else if (const auto* saved = std::get_if<UpdaterPopup::AppUpdateSaved>(&popup.value)) {
+        // Open Folder; the popup stays, with the path, whether a file manager opened or not.
+        environment_.revealInstaller(saved->path);
     }
 }
 

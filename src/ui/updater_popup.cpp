@@ -1,6 +1,7 @@
 #include "updater_popup.h"
 
 #include "overloaded.h"
+#include "visible_text.h"
 
 UpdaterPopup UpdaterPopup::appUpdateAvailable(QString version) {
     return {AppUpdateAvailable{std::move(version)}};
@@ -23,6 +24,9 @@ UpdaterPopup UpdaterPopup::networkError() {
 UpdaterPopup UpdaterPopup::updateInProgress() {
     return {UpdateInProgress{}};
 }
+UpdaterPopup UpdaterPopup::appUpdateSaved(QString path) {
+    return {AppUpdateSaved{std::move(path)}};
+}
 
 QString UpdaterPopup::kind() const {
     return std::visit(
@@ -36,6 +40,7 @@ QString UpdaterPopup::kind() const {
             },
             [](const NetworkError&) { return QStringLiteral("networkError"); },
             [](const UpdateInProgress&) { return QStringLiteral("updateInProgress"); },
+            [](const AppUpdateSaved&) { return QStringLiteral("appUpdateSaved"); },
         },
         value);
 }
@@ -43,14 +48,17 @@ QString UpdaterPopup::kind() const {
 bool UpdaterPopup::hasSecondaryAction() const {
     return std::holds_alternative<AppUpdateAvailable>(value) ||
            std::holds_alternative<DownloadFailed>(value) ||
-           std::holds_alternative<AppUpdateDownloadFailed>(value);
+           std::holds_alternative<AppUpdateDownloadFailed>(value) ||
+           std::holds_alternative<AppUpdateSaved>(value);
 }
 
 QVariantMap UpdaterPopup::toVariantMap() const {
     QString displayName;
     QString version;
     QString button;
-    if (const auto* p = std::get_if<AppUpdateAvailable>(&value)) version = p->version;
+    QString path;
+    if (const auto* p = std::get_if<AppUpdateAvailable>(&value)) version = visibleText(p->version);
+    if (const auto* p = std::get_if<AppUpdateSaved>(&value)) path = visibleText(p->path);
     if (const auto* p = std::get_if<DownloadFailed>(&value)) displayName = p->displayName;
     if (const auto* p = std::get_if<UpdateFailed>(&value)) displayName = p->displayName;
     if (const auto* p = std::get_if<ButtonPrompt>(&value)) {
@@ -62,6 +70,7 @@ QVariantMap UpdaterPopup::toVariantMap() const {
         {QStringLiteral("displayName"), displayName},
         {QStringLiteral("version"), version},
         {QStringLiteral("button"), button},
+        {QStringLiteral("path"), path},
         {QStringLiteral("hasSecondary"), hasSecondaryAction()},
     };
 }

@@ -34,9 +34,16 @@ struct UpdaterPopup {
     struct UpdateInProgress {
         bool operator==(const UpdateInProgress&) const = default;
     };
+    // The installer of a newer updater is saved at `path`; the application ends when the
+    // person closes this.
+    struct AppUpdateSaved {
+        QString path;
+        bool operator==(const AppUpdateSaved&) const = default;
+    };
 
-    using Case = std::variant<AppUpdateAvailable, DownloadFailed, UpdateFailed, ButtonPrompt,
-                              AppUpdateDownloadFailed, NetworkError, UpdateInProgress>;
+    using Case =
+        std::variant<AppUpdateAvailable, DownloadFailed, UpdateFailed, ButtonPrompt,
+                     AppUpdateDownloadFailed, NetworkError, UpdateInProgress, AppUpdateSaved>;
     Case value;
 
     static UpdaterPopup appUpdateAvailable(QString version);
@@ -46,18 +53,21 @@ struct UpdaterPopup {
     static UpdaterPopup appUpdateDownloadFailed();
     static UpdaterPopup networkError();
     static UpdaterPopup updateInProgress();
+    static UpdaterPopup appUpdateSaved(QString path);
 
     // The case's name: "appUpdateAvailable", "downloadFailed", "updateFailed", "buttonPrompt",
-    // "appUpdateDownloadFailed", "networkError", "updateInProgress".
+    // "appUpdateDownloadFailed", "networkError", "updateInProgress", "appUpdateSaved".
     QString kind() const;
     bool isButtonPrompt() const { return std::holds_alternative<ButtonPrompt>(value); }
     // Same case, whatever the payload.
     bool sameCase(const UpdaterPopup& other) const { return value.index() == other.value.index(); }
-    // Whether the flow controller hands the card a secondary action (the "Cancel" button).
+    // Whether the flow controller hands the card a secondary action (the "Cancel" button, or
+    // "Open Folder" for the saved installer).
     bool hasSecondaryAction() const;
 
-    // For the card in QML: {kind, displayName, version, button ("phone"/"minus"),
-    // hasSecondary}; payload keys absent from other cases are empty strings.
+    // For the card in QML: {kind, displayName, version, button ("phone"/"minus"), path,
+    // hasSecondary}; payload keys absent from other cases are empty strings. The version and
+    // the path come from outside and are given as visibleText() shows them.
     QVariantMap toVariantMap() const;
 
     bool operator==(const UpdaterPopup&) const = default;

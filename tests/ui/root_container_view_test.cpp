@@ -663,15 +663,31 @@ class InstallerDownloadTest : public RootContainerTest {
     }
 };
 
-TEST_F(InstallerDownloadTest, TheSavedInstallerIsShownAndTheApplicationEnds) {
+// The saved installer's place stays on show until the person closes it; Open Folder shows the
+// folder as often as asked (a file manager that cannot be opened takes nothing away).
+TEST_F(InstallerDownloadTest, ThePopupSaysWhereTheInstallerIsAndTheApplicationEndsOnClose) {
     server_.serve("Setup.pkg", "installer");
     offer();
     view().popupPrimaryAction();  // Next
     EXPECT_TRUE(view().isAppUpdateDownloadInProgress());
-    ASSERT_TRUE(waitUntil([this] { return terminations_ > 0; }));
+    const QString saved = QDir(downloads_.path()).filePath("Setup.pkg");
+    ASSERT_TRUE(waitUntil([this] {
+        return view().activePopup() && view().activePopup()->kind() == "appUpdateSaved";
+    }));
+    EXPECT_EQ(*view().activePopup(), UpdaterPopup::appUpdateSaved(saved));
+    EXPECT_EQ(view().activePopupValue().toMap().value("path"), saved);
+    EXPECT_FALSE(view().isAppUpdateDownloadInProgress());
+    EXPECT_TRUE(revealed_.isEmpty());
+
+    view().popupSecondaryAction();  // Open Folder
+    view().popupSecondaryAction();
+    EXPECT_EQ(revealed_, (QStringList{saved, saved}));
+    EXPECT_EQ(view().activePopup(), UpdaterPopup::appUpdateSaved(saved));
+    drainMainQueue();
+    EXPECT_EQ(terminations_, 0);
+
+    view().popupPrimaryAction();  // Close
     EXPECT_EQ(terminations_, 1);
-    EXPECT_EQ(revealed_, QStringList{QDir(downloads_.path()).filePath("Setup.pkg")});
-    EXPECT_FALSE(view().activePopup());
 }
 
 TEST_F(InstallerDownloadTest, ASecondPressWhileDownloadingDoesNothing) {

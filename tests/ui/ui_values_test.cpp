@@ -252,6 +252,7 @@ struct PopupMapCase {
     const char* version;
     const char* button;
     bool hasSecondary;
+    const char* path = "";
 };
 
 TEST(UpdaterPopupTest, VariantMapAndSecondaryActionPerCase) {
@@ -266,6 +267,13 @@ TEST(UpdaterPopupTest, VariantMapAndSecondaryActionPerCase) {
         {UpdaterPopup::appUpdateDownloadFailed(), "appUpdateDownloadFailed", "", "", "", true},
         {UpdaterPopup::networkError(), "networkError", "", "", "", false},
         {UpdaterPopup::updateInProgress(), "updateInProgress", "", "", "", false},
+        {UpdaterPopup::appUpdateSaved(QStringLiteral("/home/rider/Downloads/u (1).tar.gz")),
+         "appUpdateSaved", "", "", "", true, "/home/rider/Downloads/u (1).tar.gz"},
+        // What the server and the file system supply is shown, never obeyed.
+        {UpdaterPopup::appUpdateAvailable(QStringLiteral("2.1\n\u202e0")), "appUpdateAvailable", "",
+         "2.1\\n\\u{202E}0", "", true},
+        {UpdaterPopup::appUpdateSaved(QStringLiteral("/tmp/a\rb")), "appUpdateSaved", "", "", "",
+         true, "/tmp/a\\rb"},
     };
     for (const PopupMapCase& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -279,6 +287,7 @@ TEST(UpdaterPopupTest, VariantMapAndSecondaryActionPerCase) {
         EXPECT_EQ(map.value(QStringLiteral("version")).toString(), QString::fromLatin1(c.version));
         EXPECT_EQ(map.value(QStringLiteral("button")).toString(), QString::fromLatin1(c.button));
         EXPECT_EQ(map.value(QStringLiteral("hasSecondary")).toBool(), c.hasSecondary);
+        EXPECT_EQ(map.value(QStringLiteral("path")).toString(), QString::fromUtf8(c.path));
     }
 }
 
