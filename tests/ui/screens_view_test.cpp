@@ -568,13 +568,22 @@ struct PopupCase {
     const char* primary;   // empty: no buttons
     bool secondary;        // a "Cancel" button before the primary one
     bool headlineMessage;  // the message in the title's type and colour
+    // The text needs more room than the design's height: the card grows, 40 above the texts
+    // and 24 under the buttons.
+    bool grows = false;
+    const char* secondaryTitle = "Cancel";
 };
+
+const QString kSavedPath = QStringLiteral("/home/rider/Downloads/halvik-updater-9.9.9 (1).tar.gz");
+// A folder name longer than a line breaks where it must.
+const QString kLongSavedPath = QStringLiteral("/home/rider/") + QString(90, u'x') +
+                               QStringLiteral("/halvik-updater-9.9.9.tar.gz");
 
 const std::vector<PopupCase>& popupCases() {
     static const std::vector<PopupCase> cases{
         {"appUpdateAvailable", UpdaterPopup::appUpdateAvailable(QStringLiteral("2.1.0")), 224, "",
-         "A new version of the Updater Software is available.\nPlease upgrade now", "Next", true,
-         true},
+         "Version 2.1.0 of the Updater Software is available.\nPlease upgrade now", "Next", true,
+         true, true},
         {"downloadFailed", UpdaterPopup::downloadFailed(QStringLiteral("VX-A")), 252,
          "Download Failed.",
          "Unable to download the VX-A firmware. Please check your internet connection and try "
@@ -599,6 +608,17 @@ const std::vector<PopupCase>& popupCases() {
          "Please check your internet connection and try again.", "Try again", false, false},
         {"updateInProgress", UpdaterPopup::updateInProgress(), 224, "",
          "Please wait until the update is complete.", "OK", false, true},
+        {"appUpdateSaved", UpdaterPopup::appUpdateSaved(kSavedPath), 252, "Installer Saved.",
+         "The new version of the Updater Software was saved as\n"
+         "/home/rider/Downloads/halvik-updater-9.9.9 (1).tar.gz",
+         "Close", true, false, true, "Open Folder"},
+        {"appUpdateSavedLongPath", UpdaterPopup::appUpdateSaved(kLongSavedPath), 252,
+         "Installer Saved.",
+         "The new version of the Updater Software was saved as\n/home/rider/"
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+         "x"
+         "/halvik-updater-9.9.9.tar.gz",
+         "Close", true, false, true, "Open Folder"},
     };
     return cases;
 }
@@ -625,17 +645,23 @@ TEST_F(ScreensViewTest, PopupCardShowsEachCaseWithItsTextsButtonsAndHeight) {
         auto view = loadCentredCard(c.popup);
         ASSERT_TRUE(view->ok()) << view->errors().toStdString();
         const QRectF card = rootRect(*view);
-        EXPECT_EQ(card.size(), QSizeF(424, c.height));
+        EXPECT_EQ(card.width(), 424);
+        const qreal height = card.height();
+        if (c.grows) {
+            EXPECT_GT(height, c.height);
+        } else {
+            EXPECT_EQ(height, c.height);
+        }
         // In card coordinates from here on.
         const auto rectIn = [&](const char* name) {
             return view->rectOf(QString::fromLatin1(name)).translated(-card.topLeft());
         };
         const auto colorIn = [&](QPointF point) { return view->colorAt(point + card.topLeft()); };
         EXPECT_TRUE(near(colorIn({212, 8}), kWhite));
-        EXPECT_TRUE(near(colorIn({8, c.height / 2}), kWhite));
+        EXPECT_TRUE(near(colorIn({8, height / 2}), kWhite));
         // Rounded corners show the backdrop.
         EXPECT_TRUE(near(colorIn({1, 1}), Qt::black));
-        EXPECT_TRUE(near(colorIn({422, c.height - 2}), Qt::black));
+        EXPECT_TRUE(near(colorIn({422, height - 2}), Qt::black));
 
         const QString title = QString::fromLatin1(c.title);
         QQuickItem* titleItem = view->item(QStringLiteral("popupTitle"));
@@ -682,11 +708,12 @@ TEST_F(ScreensViewTest, PopupCardShowsEachCaseWithItsTextsButtonsAndHeight) {
         }
         EXPECT_NEAR(message.bottom() + 40, primaryRect.top(), 0.01);
         // (Centring snaps to whole pixels.)
-        EXPECT_NEAR(contentTop - 40, c.height - 24 - primaryRect.bottom(), 1);
-        EXPECT_GE(contentTop, 24);
+        EXPECT_NEAR(contentTop - 40, height - 24 - primaryRect.bottom(), 1);
+        EXPECT_GE(contentTop, 40 - 0.5);
 
         if (c.secondary) {
-            EXPECT_EQ(secondary->property("title").toString(), QStringLiteral("Cancel"));
+            EXPECT_EQ(secondary->property("title").toString(),
+                      QString::fromLatin1(c.secondaryTitle));
             const QRectF secondaryRect = rectIn("popupSecondaryButton");
             EXPECT_EQ(secondaryRect, QRectF(24, primaryRect.top(), 184, 56));
             EXPECT_EQ(primaryRect, QRectF(216, primaryRect.top(), 184, 56));

@@ -415,8 +415,11 @@ TEST_F(UpdaterWindowTest, PopupLayerCoversEverythingAndCentresTheCard) {
     ASSERT_TRUE(shown(layer));
     EXPECT_EQ(rectOf(layer), QRectF(kContentOrigin, QSizeF(800, 600)));
     const QRectF card = rectOf(QStringLiteral("popupCard"));
-    EXPECT_EQ(card.size(), QSizeF(424, 224));
-    EXPECT_EQ(card.center(), QPointF(kContentOrigin + QPoint(400, 300)));
+    // The offer's message, with its version, may need a third line: the card grows for it.
+    EXPECT_EQ(card.width(), 424);
+    EXPECT_GE(card.height(), 224);
+    EXPECT_NEAR(card.center().x(), kContentOrigin.x() + 400, 0.5);
+    EXPECT_NEAR(card.center().y(), kContentOrigin.y() + 300, 0.5);
     EXPECT_EQ(colorAt(kContentOrigin + QPoint(20, 300)), QColor(Qt::black));
     EXPECT_FALSE(item(QStringLiteral("screenLoader"))->isEnabled());
     saveScreenshot(QStringLiteral("window_popup"));

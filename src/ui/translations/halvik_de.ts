@@ -195,9 +195,10 @@ mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
         <translation>Netzwerkfehler.</translation>
     </message>
     <message>
-        <source>A new version of the Updater Software is available.
+        <source>Version %1 of the Updater Software is available.
 Please upgrade now</source>
-        <translation>Eine neue Version der Update-Software ist verfügbar.
+        <extracomment>%1 is the offered version of the updater, e.g. 1.3.5</extracomment>
+        <translation>Version %1 der Update-Software ist verfügbar.
 Bitte jetzt aktualisieren</translation>
     </message>
     <message>
@@ -252,6 +253,25 @@ Meldung verschwindet.</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Installer Saved.</source>
+        <translation>Installationsprogramm gespeichert.</translation>
+    </message>
+    <message>
+        <source>The new version of the Updater Software was saved as
+%1</source>
+        <extracomment>%1 is the path of the saved file</extracomment>
+        <translation>Die neue Version der Update-Software wurde gespeichert unter
+%1</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
     </message>
 </context>
 <context>

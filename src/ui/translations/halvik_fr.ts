@@ -195,10 +195,11 @@ votre ordinateur avec un câble USB standard.</translation>
         <translation>Erreur réseau.</translation>
     </message>
     <message>
-        <source>A new version of the Updater Software is available.
+        <source>Version %1 of the Updater Software is available.
 Please upgrade now</source>
-        <translation>Une nouvelle version du logiciel de mise à jour est disponible.
-Veuillez l&apos;installer maintenant</translation>
+        <extracomment>%1 is the offered version of the updater, e.g. 1.3.5</extracomment>
+        <translation>La version %1 du logiciel de mise à jour est disponible.
+Veuillez l'installer maintenant</translation>
     </message>
     <message>
         <source>Unable to download the %1 firmware. Please check your internet connection and try again.</source>
@@ -252,6 +253,25 @@ ce message disparaisse.</translation>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Installer Saved.</source>
+        <translation>Programme d'installation enregistré.</translation>
+    </message>
+    <message>
+        <source>The new version of the Updater Software was saved as
+%1</source>
+        <extracomment>%1 is the path of the saved file</extracomment>
+        <translation>La nouvelle version du logiciel de mise à jour a été enregistrée sous
+%1</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ouvrir le dossier</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,8 @@ import QtQuick
 Rectangle {
     id: card
 
-    // {kind, displayName, version, button, hasSecondary} as UpdaterPopup::toVariantMap() gives.
+    // {kind, displayName, version, button, path, hasSecondary} as UpdaterPopup::toVariantMap()
+    // gives.
     property var popup: null
     signal primary()
     signal secondary()
@@ -16,6 +17,8 @@ Rectangle {
     // The two cases without a title set their message in the title's type.
     readonly property bool messageIsHeadline: kind === "appUpdateAvailable"
                                              || kind === "updateInProgress"
+    // The saved installer's card: its buttons open the folder and close the application.
+    readonly property bool isSaved: kind === "appUpdateSaved"
 
     readonly property string titleText: {
         switch (kind) {
@@ -28,6 +31,8 @@ Rectangle {
             return qsTr("Continue on your Device")
         case "networkError":
             return qsTr("Network Error.")
+        case "appUpdateSaved":
+            return qsTr("Installer Saved.")
         default:
             return ""
         }
@@ -37,7 +42,9 @@ Rectangle {
         const name = popup && popup.displayName ? popup.displayName : ""
         switch (kind) {
         case "appUpdateAvailable":
-            return qsTr("A new version of the Updater Software is available.\nPlease upgrade now")
+            //: %1 is the offered version of the updater, e.g. 1.3.5
+            return qsTr("Version %1 of the Updater Software is available.\nPlease upgrade now")
+                    .arg(popup.version)
         case "downloadFailed":
             //: %1 is the headset's name
             return qsTr("Unable to download the %1 firmware. Please check your internet connection and try again.").arg(name)
@@ -54,6 +61,9 @@ Rectangle {
             return qsTr("Please check your internet connection and try again.")
         case "updateInProgress":
             return qsTr("Please wait until the update is complete.")
+        case "appUpdateSaved":
+            //: %1 is the path of the saved file
+            return qsTr("The new version of the Updater Software was saved as\n%1").arg(popup.path)
         default:
             return ""
         }
@@ -65,13 +75,18 @@ Rectangle {
             return qsTr("Next")
         case "updateInProgress":
             return qsTr("OK")
+        case "appUpdateSaved":
+            return qsTr("Close")
         default:
             return qsTr("Try again")
         }
     }
 
     width: 424
-    height: {
+    // The design's height for each case, grown to the text where it needs more room (a
+    // translation, a long version, a saved file's path), keeping 40 above the texts and 24
+    // under the buttons.
+    readonly property real designHeight: {
         switch (kind) {
         case "appUpdateAvailable": return 224
         case "downloadFailed": return 252
@@ -79,9 +94,12 @@ Rectangle {
         case "buttonPrompt": return 172
         case "appUpdateDownloadFailed": return 252
         case "networkError": return 278
+        case "appUpdateSaved": return 252
         default: return 224
         }
     }
+    height: isButtonPrompt ? designHeight
+                           : Math.max(designHeight, Math.ceil(40 + content.implicitHeight + 24))
     color: Theme.white
     radius: 16
     clip: true
@@ -94,10 +112,13 @@ Rectangle {
         else
             primaryButton.forceActiveFocus()
     }
-    // Escape answers as the Cancel button would; popups without one stay.
+    // Escape answers as the Cancel button would; popups without one stay. The saved
+    // installer's card has Open Folder there: Escape closes it.
     Keys.onEscapePressed: event => {
         event.accepted = true
-        if (card.hasSecondary)
+        if (card.isSaved)
+            card.primary()
+        else if (card.hasSecondary)
             card.secondary()
     }
 
@@ -185,6 +206,7 @@ Rectangle {
             anchors.bottomMargin: 24
 
             Column {
+                id: content
                 width: parent.width
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 40
@@ -221,7 +243,8 @@ Rectangle {
                                     + card.lineGap
                         color: card.messageIsHeadline ? Theme.primaryText : Theme.bodyText
                         horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
+                        // A path breaks anywhere when a part of it is longer than the line.
+                        wrapMode: card.isSaved ? Text.Wrap : Text.WordWrap
                     }
                 }
 
@@ -238,7 +261,7 @@ Rectangle {
                         visible: card.hasSecondary
                         width: buttonRow.buttonWidth
                         style: "secondary"
-                        title: qsTr("Cancel")
+                        title: card.isSaved ? qsTr("Open Folder") : qsTr("Cancel")
                         onAction: card.secondary()
                     }
 
