@@ -328,7 +328,7 @@ struct HeadsetState {
             restarting = true;
             restartAt = device_now_ms();
             ++restarts;
-            hid_sim_device_restarting(id);
+            hid_sim_device_removed(id);
         } else if (r.after == After::leave) {
             plugged = false;
             leaveBusLocked();

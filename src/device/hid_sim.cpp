@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +25,6 @@ namespace {
 // A report's delay is slept in slices so that a cancellation does not wait for a long one.
 constexpr uint32_t kDelaySliceMs = 50;
 constexpr const char kIdentityPrefix[] = "sim:";
-// Real time between a restarting device's last reply and its removal. A host that keeps
-// waiting on the handle sees the removal after it; one that closes never waits for it. It is
-// long enough for a host thread that a loaded machine leaves unscheduled for a while to take
-// the reply first (at 200 ms, about one loaded run in three hundred lost it to the removal).
-constexpr auto kRestartGrace = std::chrono::milliseconds(2000);
 
 struct SimEvent {
     enum class Kind { report, error, removal };
@@ -38,7 +32,6 @@ struct SimEvent {
     std::vector<uint8_t> data;
     uint32_t delay_ms = 0;
     int32_t error = 0;
-    bool grace = false;
 };
 
 }  // namespace
@@ -86,7 +79,9 @@ struct Delivery {
 };
 
 // Both live for the whole process: detached delivery threads may still wait on them while
-// static objects are destroyed at exit.
+// static objects are destroyed at exit. The delivery list owns every port from its open until
+// its delivery thread has ended with it (or, never started, until its close): a port is never
+// held by a thread's stack alone, so a leak check running meanwhile always finds it.
 Registry& registry() {
     static Registry* r = new Registry;
     return *r;
@@ -183,8 +178,8 @@ void deliver(const hid_input_handlers& h, size_t buffer_size, const SimEvent& ev
     }
 }
 
-void confirm_cancellation(const std::shared_ptr<hid_sim_port>& port,
-                          std::unique_lock<std::mutex>& lock) {
+// The last the delivery thread does with its port: afterwards the port may be gone.
+void confirm_cancellation(hid_sim_port* port, std::unique_lock<std::mutex>& lock) {
     Delivery& d = delivery();
     port->events.clear();
     d.changed.wait(lock, [&d] { return !d.hold_cancellations; });
@@ -198,12 +193,13 @@ void confirm_cancellation(const std::shared_ptr<hid_sim_port>& port,
     lock.lock();
     port->in_flight = false;
     port->finished = true;
-    retire_if_done_locked(port.get());
+    retire_if_done_locked(port);
     d.changed.notify_all();
 }
 
 // The port's serial queue: events in push order, then the cancellation, which is last.
-void delivery_thread(std::shared_ptr<hid_sim_port> port) {
+// The delivery list keeps the port alive until confirm_cancellation marks it finished.
+void delivery_thread(hid_sim_port* port) {
     Delivery& d = delivery();
     std::unique_lock lock(d.mutex);
     for (;;) {
@@ -215,11 +211,8 @@ void delivery_thread(std::shared_ptr<hid_sim_port> port) {
         SimEvent event = std::move(port->events.front());
         port->events.pop_front();
         port->in_flight = true;
-        if (event.grace) {
-            d.changed.wait_for(lock, kRestartGrace, [&] { return port->cancel_requested; });
-        }
         lock.unlock();
-        const bool due = sleep_delay(port.get(), event.delay_ms);
+        const bool due = sleep_delay(port, event.delay_ms);
         lock.lock();
         if (due && !port->cancel_requested) {
             const hid_input_handlers h = port->handlers;
@@ -283,7 +276,7 @@ int32_t sim_start_input(hid_platform_handle* handle, size_t report_buffer_size,
         return EBUSY;
     }
     try {
-        std::thread(delivery_thread, handle->port).detach();
+        std::thread(delivery_thread, port).detach();
     } catch (const std::system_error& e) {
         return e.code().value() != 0 ? e.code().value() : EAGAIN;
     }
@@ -410,9 +403,7 @@ void hid_sim_port_push_removal(hid_sim_port* port) {
     push_event(port, SimEvent{SimEvent::Kind::removal, {}, 0});
 }
 
-namespace {
-
-void remove_device(int id, bool grace) {
+void hid_sim_device_removed(int id) {
     Delivery& d = delivery();
     std::lock_guard lock(d.mutex);
     for (const auto& port : d.ports) {
@@ -421,20 +412,10 @@ void remove_device(int id, bool grace) {
         }
         port->removed = true;
         if (!port->cancel_requested) {
-            port->events.push_back(SimEvent{SimEvent::Kind::removal, {}, 0, 0, grace});
+            port->events.push_back(SimEvent{SimEvent::Kind::removal, {}, 0});
         }
     }
     d.changed.notify_all();
-}
-
-}  // namespace
-
-void hid_sim_device_removed(int id) {
-    remove_device(id, false);
-}
-
-void hid_sim_device_restarting(int id) {
-    remove_device(id, true);
 }
 
 bool hid_sim_idle() {

@@ -35,13 +35,10 @@ void hid_sim_port_push(hid_sim_port* port, const uint8_t* report, size_t length,
 // Queues a platform input error, or the device's removal, behind the queued reports.
 void hid_sim_port_push_error(hid_sim_port* port, int32_t platform_error);
 void hid_sim_port_push_removal(hid_sim_port* port);
-// Queues the removal on every open port of registration `id`: the model calls it when the
-// device leaves the bus. Those ports refuse writes from then on, even once it is back.
+// Queues the removal on every open port of registration `id`, behind the reports already
+// queued there: the model calls it when the device leaves the bus (unplugged, or restarting
+// right after its last reply). Those ports refuse writes from then on, even once it is back.
 void hid_sim_device_removed(int id);
-// As hid_sim_device_removed, for a device that leaves right after its last reply (a restart):
-// each removal is held back a moment of real time after the reports queued before it, so
-// the host takes that reply before it learns of the removal.
-void hid_sim_device_restarting(int id);
 
 // True when no port has an input report or event waiting for delivery (held cancellations
 // do not count). The virtual clock only lets time jump while this holds.

@@ -88,6 +88,8 @@ void on_report(void* ctx, const uint8_t* data, size_t length) {
     if (data == nullptr || length == 0) return;
     {
         std::lock_guard guard(dev->lock);
+        // Nothing that comes after a removal or an input error is a reply to us.
+        if (dev->status != 0) return;
         if (dev->ring_count == kRingSlots) {  // full: the oldest reply is lost
             dev->ring_head = (dev->ring_head + 1) % kRingSlots;
             dev->ring_count = kRingSlots - 1;
@@ -400,12 +402,15 @@ int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t ti
     const uint32_t start = device_now_ms();
     std::unique_lock guard(device->lock);
     for (;;) {
-        if (device->status != 0) return device->status;
+        // Replies that arrived before a removal or an input error are still taken: a headset
+        // acknowledges its apply command and leaves the bus right after to restart, and a host
+        // thread that was not scheduled in between must not lose that acknowledgement.
         const int index = find_reply(device);
         if (index >= 0) {
             take_reply(device, index, reply, size);
             return DEVICE_OK;
         }
+        if (device->status != 0) return device->status;
         if (waits_forever(timeout_ms)) {
             device->reply_ready.wait(guard);
             continue;

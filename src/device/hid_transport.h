@@ -73,7 +73,9 @@ bool hid_close(hid_device* device);
 // Drops the replies still waiting, then writes one request (HID_REQUEST_SIZE bytes) without
 // waiting.
 int32_t hid_send(hid_device* device, const uint8_t* request);
-// Takes the oldest waiting reply into `reply` (zero-filled, cut to `size`).
+// Takes the oldest waiting reply into `reply` (zero-filled, cut to `size`). Once the headset
+// was removed (-1) or input failed (-6) that status is returned, after the replies that
+// arrived before it have been taken; nothing arriving later is kept.
 int32_t hid_receive(hid_device* device, uint8_t* reply, size_t size, uint32_t timeout_ms);
 // Waits for the final acknowledgement of a hid_send (data blocks): 0 when done, -3 on a
 // failure status, -6 after HID_REPLY_DEADLINE_MS.

@@ -496,15 +496,25 @@ TEST_F(TransportTest, AcknowledgementStatuses) {
     EXPECT_GE(clock_.nowMs() - start, HID_REPLY_DEADLINE_MS);
 }
 
-TEST_F(TransportTest, RemovalFailsEveryLaterWaitAtOnce) {
-    device_.then({{reply(0x0B, 0)}, {{}, 0, Push::kRemoval}});
-    ASSERT_NE(open(), nullptr);
-    send_and_settle(0x0B);
-    uint8_t buf[HID_REPLY_SIZE];
-    // Removal wins over the reply still waiting in the ring.
-    EXPECT_EQ(hid_receive(dev_, buf, sizeof buf, HID_WAIT_FOREVER), DEVICE_ERR_NOT_FOUND);
-    EXPECT_EQ(hid_receive(dev_, buf, sizeof buf, 0), DEVICE_ERR_NOT_FOUND);
-    EXPECT_EQ(hid_wait_ack(dev_), DEVICE_ERR_NOT_FOUND);
+// A headset acknowledges its apply command and leaves the bus to restart; a host thread that
+// looks only after both arrived still gets the acknowledgement, then the removal, at once and
+// for good: a report arriving after the removal is not taken.
+TEST_F(TransportTest, RepliesBeforeAFailureAreTakenThenItFailsEveryLaterWaitAtOnce) {
+    for (const Push::Kind failure : {Push::kRemoval, Push::kError}) {
+        const int32_t status = failure == Push::kRemoval ? DEVICE_ERR_NOT_FOUND : DEVICE_ERR_READ;
+        SCOPED_TRACE(status);
+        device_.then({{reply(0x0B, 0, 8, 0x11)}, {{}, 0, failure}, {reply(0x0B, 0, 8, 0x22)}});
+        ASSERT_NE(open(), nullptr);
+        send_and_settle(0x0B);
+        uint8_t buf[HID_REPLY_SIZE];
+        ASSERT_EQ(hid_receive(dev_, buf, sizeof buf, HID_WAIT_FOREVER), DEVICE_OK);
+        EXPECT_EQ(buf[3], 0x11);
+        EXPECT_EQ(hid_receive(dev_, buf, sizeof buf, HID_WAIT_FOREVER), status);
+        EXPECT_EQ(hid_receive(dev_, buf, sizeof buf, 0), status);
+        EXPECT_EQ(hid_wait_ack(dev_), status);
+        hid_close(dev_);
+        dev_ = nullptr;
+    }
 }
 
 TEST_F(TransportTest, SendFailures) {
