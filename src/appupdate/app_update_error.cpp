@@ -1,5 +1,7 @@
 #include "app_update_error.h"
 
+#include <QCoreApplication>
+
 #include "overloaded.h"
 #include "visible_text.h"
 
@@ -7,28 +9,38 @@ namespace {
 
 using E = AppUpdateError;
 
+// The texts are in English; the window's translator, when one is installed, gives them in the
+// user's language.
+
 QString describe(const E::Case& value) {
     return std::visit(Overloaded{
                           [](const E::ServerStatusCode& c) {
-                              return QStringLiteral("Software update server error: ") +
-                                     QString::number(c.statusCode);
+                              return QCoreApplication::translate("AppUpdateError",
+                                                                 "Software update server error: %1")
+                                  .arg(c.statusCode);
                           },
                           [](const E::UpdateInfoNotFound& c) {
-                              return QStringLiteral("Software update info not found for ") +
-                                     c.productName;
+                              return QCoreApplication::translate(
+                                         "AppUpdateError", "Software update info not found for %1")
+                                  .arg(c.productName);
                           },
                           [](const E::InvalidServerResponse&) {
-                              return QStringLiteral("Invalid software update server response");
+                              return QCoreApplication::translate(
+                                  "AppUpdateError", "Invalid software update server response");
                           },
                           [](const E::EmptyInstallerFileName&) {
-                              return QStringLiteral("Software installer file name is empty");
+                              return QCoreApplication::translate(
+                                  "AppUpdateError", "Software installer file name is empty");
                           },
                           [](const E::DownloadedInstallerMissing&) {
-                              return QStringLiteral("Downloaded software installer is missing");
+                              return QCoreApplication::translate(
+                                  "AppUpdateError", "Downloaded software installer is missing");
                           },
                           [](const E::RefusedInstallerFileName& c) {
-                              return QStringLiteral("Software installer file name is refused: ") +
-                                     visibleText(c.fileName);
+                              return QCoreApplication::translate(
+                                         "AppUpdateError",
+                                         "Software installer file name is refused: %1")
+                                  .arg(visibleText(c.fileName));
                           },
                       },
                       value);

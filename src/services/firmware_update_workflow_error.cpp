@@ -1,61 +1,92 @@
 #include "firmware_update_workflow_error.h"
 
+#include <QCoreApplication>
+
 #include "overloaded.h"
 
 namespace {
 
 using E = FirmwareUpdateWorkflowError;
 
+// The texts are in English; the window's translator, when one is installed, gives them in the
+// user's language.
+
+// "0x3350": a USB product ID as the texts show it.
+QString productId(uint16_t id) {
+    return QStringLiteral("0x") + QString::number(id, 16).toUpper().rightJustified(4, u'0');
+}
+
 QString describe(const E::Case& value) {
     return std::visit(
         Overloaded{
             [](const E::ServerStatusCode& c) {
-                return QStringLiteral("Server error: ") + QString::number(c.statusCode);
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Server error: %1")
+                    .arg(c.statusCode);
             },
             [](const E::FirmwareNotFound& c) {
-                return QStringLiteral("Firmware not found for ") + c.name;
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Firmware not found for %1")
+                    .arg(c.name);
             },
             [](const E::ImageVerificationFailed& c) {
-                return QStringLiteral("Firmware image verification failed: ") + c.reason;
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Firmware image verification failed: %1")
+                    .arg(c.reason);
             },
             [](const E::ProductMismatch& c) {
-                return QString::asprintf("Firmware product mismatch. Device: 0x%04X, Image: 0x%04X",
-                                         c.expected, c.actual);
+                return QCoreApplication::translate(
+                           "FirmwareUpdateWorkflowError",
+                           "Firmware product mismatch. Device: %1, Image: %2")
+                    .arg(productId(c.expected), productId(c.actual));
             },
             [](const E::VersionVerificationFailed& c) {
-                return QStringLiteral("Firmware version verification failed. Expected ") +
-                       c.expected + QStringLiteral(", current ") + c.current;
+                return QCoreApplication::translate(
+                           "FirmwareUpdateWorkflowError",
+                           "Firmware version verification failed. Expected %1, current %2")
+                    .arg(c.expected, c.current);
             },
             [](const E::DeviceOperationFailed& c) {
-                return QStringLiteral("Device update failed (") + QString::number(c.code) +
-                       QStringLiteral("): ") + c.message;
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Device update failed (%1): %2")
+                    .arg(QString::number(c.code), c.message);
             },
             [](const E::InvalidServerResponse&) {
-                return QStringLiteral("Invalid server response");
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Invalid server response");
             },
             [](const E::EmptyFirmwareFileName&) {
-                return QStringLiteral("Firmware file name is empty");
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Firmware file name is empty");
             },
             [](const E::DownloadedFileMissing&) {
-                return QStringLiteral("Downloaded firmware file is missing");
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Downloaded firmware file is missing");
             },
             [](const E::EmptyFirmwareData&) {
-                return QStringLiteral("Downloaded firmware data is empty");
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Downloaded firmware data is empty");
             },
             [](const E::OperationInProgress& c) {
                 if (c.anotherUpdater) {
-                    return QStringLiteral(
+                    return QCoreApplication::translate(
+                        "FirmwareUpdateWorkflowError",
                         "Another updater is using the headset. Please try again when it has "
                         "finished.");
                 }
-                return QStringLiteral(
+                return QCoreApplication::translate(
+                    "FirmwareUpdateWorkflowError",
                     "The previous operation is still finishing. Please try again.");
             },
             [](const E::FirmwareSelectionChanged&) {
-                return QStringLiteral(
+                return QCoreApplication::translate(
+                    "FirmwareUpdateWorkflowError",
                     "Downloaded firmware does not match the selected device or firmware");
             },
-            [](const E::NoDetectedDevice&) { return QStringLiteral("Device not found"); },
+            [](const E::NoDetectedDevice&) {
+                return QCoreApplication::translate("FirmwareUpdateWorkflowError",
+                                                   "Device not found");
+            },
         },
         value);
 }

@@ -1,5 +1,6 @@
 #include "updater_recognition_error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "overloaded.h"
@@ -8,24 +9,37 @@ namespace {
 
 using E = UpdaterRecognitionError;
 
+// The texts are in English; the window's translator, when one is installed, gives them in the
+// user's language.
+
 QString describe(const E::Case& value) {
     return std::visit(
         Overloaded{
             [](const E::UnsupportedDevice& c) {
-                return QString::asprintf("Unsupported device: 0x%04X", c.productId);
+                return QCoreApplication::translate("UpdaterRecognitionError",
+                                                   "Unsupported device: %1")
+                    .arg(QStringLiteral("0x") +
+                         QString::number(c.productId, 16).toUpper().rightJustified(4, u'0'));
             },
             [](const E::DeviceNotFound& c) {
-                if (c.inaccessibleNode.isEmpty()) return QStringLiteral("Device not found");
-                return QStringLiteral(
+                if (c.inaccessibleNode.isEmpty())
+                    return QCoreApplication::translate("UpdaterRecognitionError",
+                                                       "Device not found");
+                return QCoreApplication::translate(
+                           "UpdaterRecognitionError",
                            "The headset was found on %1 but cannot be opened: permission "
                            "denied. Install packaging/udev/70-halvik-headsets.rules in "
                            "/etc/udev/rules.d/, then unplug the headset and plug it in again.")
                     .arg(c.inaccessibleNode);
             },
             [](const E::VersionFailed&) {
-                return QStringLiteral("Failed to read firmware version");
+                return QCoreApplication::translate("UpdaterRecognitionError",
+                                                   "Failed to read firmware version");
             },
-            [](const E::Cancelled&) { return QStringLiteral("Recognition cancelled"); },
+            [](const E::Cancelled&) {
+                return QCoreApplication::translate("UpdaterRecognitionError",
+                                                   "Recognition cancelled");
+            },
         },
         value);
 }

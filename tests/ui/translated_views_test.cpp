@@ -12,7 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "app_update_error.h"
+#include "firmware_update_workflow_error.h"
 #include "qml_view_harness.h"
+#include "updater_recognition_error.h"
 
 namespace {
 
@@ -146,6 +149,18 @@ TEST_P(TranslatedViews, TheTextsAreTranslated) {
     QmlViewHarness harness(QStringLiteral("BottomActionButton.qml"), {{"type", "start"}});
     ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
     EXPECT_NE(harness.textOf(QStringLiteral("bottomActionLabel")), "Start");
+
+    // The error texts written in C++ as well, with their variable parts in place.
+    EXPECT_NE(FirmwareUpdateWorkflowError::noDetectedDevice().description(), "Device not found");
+    const QString mismatch =
+        FirmwareUpdateWorkflowError::productMismatch(0x3350, 0x5A21).description();
+    EXPECT_FALSE(mismatch.startsWith("Firmware product mismatch")) << mismatch.toStdString();
+    EXPECT_TRUE(mismatch.contains("0x3350") && mismatch.contains("0x5A21"))
+        << mismatch.toStdString();
+    EXPECT_NE(UpdaterRecognitionError::versionFailed().description(),
+              "Failed to read firmware version");
+    EXPECT_NE(AppUpdateError::invalidServerResponse().description(),
+              "Invalid software update server response");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedViews, ::testing::Values("fr_FR", "de_DE"));

@@ -17,6 +17,33 @@
     </message>
 </context>
 <context>
+    <name>AppUpdateError</name>
+    <message>
+        <source>Software update server error: %1</source>
+        <translation>Fehler des Software-Update-Servers: %1</translation>
+    </message>
+    <message>
+        <source>Software update info not found for %1</source>
+        <translation>Keine Software-Update-Informationen für %1 gefunden</translation>
+    </message>
+    <message>
+        <source>Invalid software update server response</source>
+        <translation>Ungültige Antwort des Software-Update-Servers</translation>
+    </message>
+    <message>
+        <source>Software installer file name is empty</source>
+        <translation>Der Dateiname des Software-Installationsprogramms ist leer</translation>
+    </message>
+    <message>
+        <source>Downloaded software installer is missing</source>
+        <translation>Das heruntergeladene Software-Installationsprogramm fehlt</translation>
+    </message>
+    <message>
+        <source>Software installer file name is refused: %1</source>
+        <translation>Der Dateiname des Software-Installationsprogramms wird abgelehnt: %1</translation>
+    </message>
+</context>
+<context>
     <name>BottomActionButton</name>
     <message>
         <source>Next</source>
@@ -121,6 +148,65 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     <message>
         <source>New version</source>
         <translation>Neue Version</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateWorkflowError</name>
+    <message>
+        <source>Server error: %1</source>
+        <translation>Serverfehler: %1</translation>
+    </message>
+    <message>
+        <source>Firmware not found for %1</source>
+        <translation>Keine Firmware für %1 gefunden</translation>
+    </message>
+    <message>
+        <source>Firmware image verification failed: %1</source>
+        <translation>Prüfung des Firmware-Abbilds fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Firmware product mismatch. Device: %1, Image: %2</source>
+        <translation>Die Firmware passt nicht zum Produkt. Gerät: %1, Abbild: %2</translation>
+    </message>
+    <message>
+        <source>Firmware version verification failed. Expected %1, current %2</source>
+        <translation>Prüfung der Firmware-Version fehlgeschlagen. Erwartet %1, aktuell %2</translation>
+    </message>
+    <message>
+        <source>Device update failed (%1): %2</source>
+        <translation>Aktualisierung des Geräts fehlgeschlagen (%1): %2</translation>
+    </message>
+    <message>
+        <source>Invalid server response</source>
+        <translation>Ungültige Antwort des Servers</translation>
+    </message>
+    <message>
+        <source>Firmware file name is empty</source>
+        <translation>Der Dateiname der Firmware ist leer</translation>
+    </message>
+    <message>
+        <source>Downloaded firmware file is missing</source>
+        <translation>Die heruntergeladene Firmware-Datei fehlt</translation>
+    </message>
+    <message>
+        <source>Downloaded firmware data is empty</source>
+        <translation>Die heruntergeladenen Firmware-Daten sind leer</translation>
+    </message>
+    <message>
+        <source>Another updater is using the headset. Please try again when it has finished.</source>
+        <translation>Ein anderes Aktualisierungsprogramm verwendet das Headset. Bitte versuchen Sie es erneut, wenn es fertig ist.</translation>
+    </message>
+    <message>
+        <source>The previous operation is still finishing. Please try again.</source>
+        <translation>Der vorherige Vorgang wird noch abgeschlossen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Downloaded firmware does not match the selected device or firmware</source>
+        <translation>Die heruntergeladene Firmware passt nicht zum gewählten Gerät oder zur gewählten Firmware</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Gerät nicht gefunden</translation>
     </message>
 </context>
 <context>
@@ -272,6 +358,29 @@ Meldung verschwindet.</translation>
     <message>
         <source>Open Folder</source>
         <translation>Ordner öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterRecognitionError</name>
+    <message>
+        <source>Unsupported device: %1</source>
+        <translation>Nicht unterstütztes Gerät: %1</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Gerät nicht gefunden</translation>
+    </message>
+    <message>
+        <source>The headset was found on %1 but cannot be opened: permission denied. Install packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset and plug it in again.</source>
+        <translation>Das Headset wurde an %1 gefunden, kann aber nicht geöffnet werden: Zugriff verweigert. Installieren Sie packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, trennen Sie dann das Headset und schließen Sie es wieder an.</translation>
+    </message>
+    <message>
+        <source>Failed to read firmware version</source>
+        <translation>Die Firmware-Version konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Recognition cancelled</source>
+        <translation>Erkennung abgebrochen</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,33 @@
     </message>
 </context>
 <context>
+    <name>AppUpdateError</name>
+    <message>
+        <source>Software update server error: %1</source>
+        <translation>Erreur du serveur de mise à jour du logiciel : %1</translation>
+    </message>
+    <message>
+        <source>Software update info not found for %1</source>
+        <translation>Aucune information de mise à jour du logiciel pour %1</translation>
+    </message>
+    <message>
+        <source>Invalid software update server response</source>
+        <translation>Réponse du serveur de mise à jour du logiciel non valide</translation>
+    </message>
+    <message>
+        <source>Software installer file name is empty</source>
+        <translation>Le nom du fichier d&apos;installation du logiciel est vide</translation>
+    </message>
+    <message>
+        <source>Downloaded software installer is missing</source>
+        <translation>Le programme d&apos;installation téléchargé est introuvable</translation>
+    </message>
+    <message>
+        <source>Software installer file name is refused: %1</source>
+        <translation>Nom du fichier d&apos;installation du logiciel refusé : %1</translation>
+    </message>
+</context>
+<context>
     <name>BottomActionButton</name>
     <message>
         <source>Next</source>
@@ -121,6 +148,65 @@ powered off and properly connected to the PC.</source>
     <message>
         <source>New version</source>
         <translation>Nouvelle version</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateWorkflowError</name>
+    <message>
+        <source>Server error: %1</source>
+        <translation>Erreur du serveur : %1</translation>
+    </message>
+    <message>
+        <source>Firmware not found for %1</source>
+        <translation>Aucun micrologiciel trouvé pour %1</translation>
+    </message>
+    <message>
+        <source>Firmware image verification failed: %1</source>
+        <translation>Échec de la vérification de l&apos;image du micrologiciel : %1</translation>
+    </message>
+    <message>
+        <source>Firmware product mismatch. Device: %1, Image: %2</source>
+        <translation>Le micrologiciel ne correspond pas au produit. Appareil : %1, image : %2</translation>
+    </message>
+    <message>
+        <source>Firmware version verification failed. Expected %1, current %2</source>
+        <translation>Échec de la vérification de la version du micrologiciel. Attendue : %1, actuelle : %2</translation>
+    </message>
+    <message>
+        <source>Device update failed (%1): %2</source>
+        <translation>Échec de la mise à jour de l&apos;appareil (%1) : %2</translation>
+    </message>
+    <message>
+        <source>Invalid server response</source>
+        <translation>Réponse du serveur non valide</translation>
+    </message>
+    <message>
+        <source>Firmware file name is empty</source>
+        <translation>Le nom du fichier du micrologiciel est vide</translation>
+    </message>
+    <message>
+        <source>Downloaded firmware file is missing</source>
+        <translation>Le fichier du micrologiciel téléchargé est introuvable</translation>
+    </message>
+    <message>
+        <source>Downloaded firmware data is empty</source>
+        <translation>Les données du micrologiciel téléchargé sont vides</translation>
+    </message>
+    <message>
+        <source>Another updater is using the headset. Please try again when it has finished.</source>
+        <translation>Un autre programme de mise à jour utilise le casque. Veuillez réessayer lorsqu&apos;il aura terminé.</translation>
+    </message>
+    <message>
+        <source>The previous operation is still finishing. Please try again.</source>
+        <translation>L&apos;opération précédente n&apos;est pas encore terminée. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>Downloaded firmware does not match the selected device or firmware</source>
+        <translation>Le micrologiciel téléchargé ne correspond pas à l&apos;appareil ou au micrologiciel choisi</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Appareil introuvable</translation>
     </message>
 </context>
 <context>
@@ -272,6 +358,29 @@ ce message disparaisse.</translation>
     <message>
         <source>Open Folder</source>
         <translation>Ouvrir le dossier</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterRecognitionError</name>
+    <message>
+        <source>Unsupported device: %1</source>
+        <translation>Appareil non pris en charge : %1</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Appareil introuvable</translation>
+    </message>
+    <message>
+        <source>The headset was found on %1 but cannot be opened: permission denied. Install packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset and plug it in again.</source>
+        <translation>Le casque a été trouvé sur %1 mais ne peut pas être ouvert : permission refusée. Installez packaging/udev/70-halvik-headsets.rules dans /etc/udev/rules.d/, puis débranchez le casque et rebranchez-le.</translation>
+    </message>
+    <message>
+        <source>Failed to read firmware version</source>
+        <translation>Impossible de lire la version du micrologiciel</translation>
+    </message>
+    <message>
+        <source>Recognition cancelled</source>
+        <translation>Reconnaissance annulée</translation>
     </message>
 </context>
 <context>
