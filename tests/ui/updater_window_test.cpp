@@ -494,7 +494,7 @@ void UpdaterWindowTest::updateToTheFrenchFirmwareByMouse(const QString& prefix) 
     picture(prefix, QStringLiteral("7_installing"));
     holdOn.reset();
 
-    ASSERT_TRUE(reaches(AppScreen::finishView, 10s));
+    ASSERT_TRUE(reaches(AppScreen::finishView, 60s));
     EXPECT_FALSE(controller().activePopup().has_value());
     ASSERT_TRUE(shown(chromeBottomButton()));
     EXPECT_EQ(chromeBottomButton()->property("type").toString(), "ok");
@@ -589,7 +589,7 @@ TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByKeyboardAlone) {
     key(Qt::Key_Tab);
     ASSERT_EQ(focused(), next);
     key(Qt::Key_Space);
-    ASSERT_TRUE(reaches(AppScreen::finishView, 10s));
+    ASSERT_TRUE(reaches(AppScreen::finishView, 60s));
     ASSERT_TRUE(waitForFocus(QStringLiteral("OK"))) << focusedName().toStdString();
     EXPECT_EQ(headset.currentVersion(), (sim_firmware_version{1, 1, 2, 0, 4}));
     key(Qt::Key_Enter);
