@@ -87,7 +87,10 @@ QString platformDownloadsFolder() {
 void createDownloadsFolder(const QString& folder) {
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
-    if (error) throw FileSystemError("create", QString::fromLocal8Bit(error.message().c_str()));
+    if (error) {
+        throw FileSystemError(FileSystemError::Operation::createFolder, folder,
+                              QString::fromLocal8Bit(error.message().c_str()));
+    }
 }
 
 // Where the extension starts in `name`, or -1. A leading dot starts a hidden file's name, not
@@ -123,7 +126,8 @@ QString moveInstallerIntoPlace(const QString& source, const QString& folder, con
         if (error == 0) return target;
         // Only the one UUID name is tried after the numbered ones.
         if (error != EEXIST || attempt > kLastNumberedAttempt) {
-            throw FileSystemError("move", systemReason(error));
+            throw FileSystemError(FileSystemError::Operation::moveFile, target,
+                                  systemReason(error));
         }
     }
 }

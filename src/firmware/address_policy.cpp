@@ -1,5 +1,6 @@
 #include "address_policy.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 #include "visible_text.h"
@@ -25,11 +26,17 @@ bool isLoopbackHost(const QString& host) {
 std::optional<QString> addressRefusal(const QUrl& target, const QUrl& origin) {
     if (!isScheme(target, "http")) return std::nullopt;
     if (!isLoopbackHost(target.host())) {
-        return QStringLiteral("Refused to fetch %1: plain http is only allowed for a loopback host")
+        //: %1 is the refused address
+        return QCoreApplication::translate(
+                   "AddressPolicy",
+                   "Refused to fetch %1: plain http is only allowed for a loopback host")
             .arg(shownAddress(target));
     }
     if (isScheme(origin, "https")) {
-        return QStringLiteral("Refused to fetch %1: an https address must not lead to plain http")
+        //: %1 is the refused address
+        return QCoreApplication::translate(
+                   "AddressPolicy",
+                   "Refused to fetch %1: an https address must not lead to plain http")
             .arg(shownAddress(target));
     }
     return std::nullopt;

@@ -1,4 +1,6 @@
-// A failed file operation (create a folder, remove, move) with the system's reason.
+// A failed file operation (create a folder or a file, write, remove, move) with the path it
+// was about and the system's reason. The description is one sentence in the user's language
+// where the window installed a translation; the reason stays as the system gives it.
 #pragma once
 
 #include <QString>
@@ -7,13 +9,24 @@
 
 class FileSystemError final : public UpdaterError {
   public:
-    // "create", "remove", "move", ...
-    FileSystemError(const char* operation, QString description)
-        : UpdaterError(std::move(description)), operation_(operation) {}
+    enum class Operation { createFolder, createFile, writeFile, removeFile, moveFile };
+
+    // `path` is the folder or file concerned; `reason` the system's ("Permission denied").
+    FileSystemError(Operation operation, const QString& path, QString reason);
+    // No private temporary folder could be found or made for a download.
+    static FileSystemError noPrivateFolder();
+
+    Operation operation() const noexcept { return operation_; }
+    const QString& reason() const noexcept { return reason_; }
 
     const char* typeName() const noexcept override { return "FileSystemError"; }
-    const char* caseName() const noexcept override { return operation_; }
+    // "create", "write", "remove" or "move".
+    const char* caseName() const noexcept override;
 
   private:
-    const char* operation_;
+    struct Described {};
+    FileSystemError(Described, Operation operation, QString description, const QString& reason);
+
+    Operation operation_;
+    QString reason_;
 };

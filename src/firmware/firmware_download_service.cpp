@@ -1,5 +1,6 @@
 #include "firmware_download_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,13 +44,17 @@ void checkStatus(const std::optional<int>& statusCode) {
 
 QString sizeText(qint64 bytes) {
     constexpr qint64 kMiB = 1024 * 1024;
-    if (bytes >= kMiB && bytes % kMiB == 0) return QStringLiteral("%1 MiB").arg(bytes / kMiB);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes >= kMiB && bytes % kMiB == 0) {
+        return QCoreApplication::translate("FirmwareDownloadService", "%1 MiB").arg(bytes / kMiB);
+    }
+    return QCoreApplication::translate("FirmwareDownloadService", "%1 bytes").arg(bytes);
 }
 
 Workflow overSizeLimit(qint64 sizeLimit) {
     return Workflow::imageVerificationFailed(
-        QStringLiteral("Firmware is larger than %1, more than any headset image")
+        //: %1 is a size, e.g. 64 MiB
+        QCoreApplication::translate("FirmwareDownloadService",
+                                    "Firmware is larger than %1, more than any headset image")
             .arg(sizeText(sizeLimit)));
 }
 
@@ -103,9 +108,7 @@ QCoro::Task<FirmwarePayload> downloadIntoFile(
     std::shared_ptr<const FirmwareDownloadTransport> transport, QUrl url, QUrl origin,
     QString directory, qint64 sizeLimit, std::stop_token stop, DownloadProgress progress) {
     // No usable private directory was found: never fall back to the working directory.
-    if (directory.isEmpty()) {
-        throw FileSystemError("create", QStringLiteral("No private temporary directory"));
-    }
+    if (directory.isEmpty()) throw FileSystemError::noPrivateFolder();
     auto transfer = transport->downloadFile(std::move(url), std::move(origin), directory, sizeLimit,
                                             stop, std::move(progress));
     const HttpFileResponse response = co_await awaitTransfer(std::move(transfer), stop);
@@ -121,13 +124,19 @@ QCoro::Task<FirmwarePayload> downloadIntoFile(
     const QFileInfo existing(destination);
     if (existing.exists() || existing.isSymLink()) {
         QFile old(destination);
-        if (!old.remove()) throw FileSystemError("remove", old.errorString());
+        if (!old.remove()) {
+            throw FileSystemError(FileSystemError::Operation::removeFile, destination,
+                                  old.errorString());
+        }
     }
     // The new file lies in the same directory, so this is one rename(2): atomic, no copy, and
     // a link that appeared at the destination meanwhile is replaced, not written through.
     std::error_code error;
     std::filesystem::rename(nativePath(downloaded.path()), nativePath(destination), error);
-    if (error) throw FileSystemError("move", QString::fromLocal8Bit(error.message()));
+    if (error) {
+        throw FileSystemError(FileSystemError::Operation::moveFile, destination,
+                              QString::fromLocal8Bit(error.message()));
+    }
     downloaded.release();
 
     if (!QFileInfo::exists(destination)) throw Workflow::downloadedFileMissing();

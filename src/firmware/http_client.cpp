@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
@@ -218,9 +219,16 @@ struct Outcome {
     std::optional<NetworkError> failure;
 };
 
+// The client's own texts are in English; the window's translator, when one is installed,
+// gives them in the user's language. Qt's own texts stay as Qt gives them.
+QString text(const char* english) {
+    return QCoreApplication::translate("HttpClient", english);
+}
+
 NetworkError tooSlow() {
-    return NetworkError(QNetworkReply::TimeoutError,
-                        QStringLiteral("The server sent less than 1 KB/s for 60 seconds"));
+    return NetworkError(
+        QNetworkReply::TimeoutError,
+        text(QT_TRANSLATE_NOOP("HttpClient", "The server sent less than 1 KB/s for 60 seconds")));
 }
 
 // Whether a finished reply with an error code still is an HTTP answer: Qt reports 4xx and 5xx
@@ -240,20 +248,26 @@ NetworkError failureOf(const QNetworkReply& reply, const std::optional<int>& sta
     // We abort only for a stop, a full sink or a failure of our own; any other abort is Qt's
     // transfer timer.
     if (error == QNetworkReply::OperationCanceledError) {
-        return NetworkError(QNetworkReply::TimeoutError,
-                            QStringLiteral("The network operation timed out"));
+        return NetworkError(
+            QNetworkReply::TimeoutError,
+            text(QT_TRANSLATE_NOOP("HttpClient", "The network operation timed out")));
     }
     if (status && *status >= 300 && *status < 400 && !reply.hasRawHeader("Location")) {
-        return NetworkError(error, QStringLiteral("The server redirected (HTTP %1) without "
-                                                  "saying where to")
+        //: %1 is the HTTP status code, e.g. 302
+        return NetworkError(error, text(QT_TRANSLATE_NOOP("HttpClient",
+                                                          "The server redirected (HTTP %1) "
+                                                          "without saying where to"))
                                        .arg(*status));
     }
-    QString text = reply.errorString();
-    // Qt leaves the reason empty when zlib gives none, as for a body that is no gzip at all.
-    if (text.trimmed().endsWith(u':')) {
-        text = text.trimmed() + QStringLiteral(" the server sent a damaged compressed body");
+    const QString reason = reply.errorString();
+    // Qt leaves the reason after "Decompression failed:" empty when zlib gives none, as for a
+    // body that is no gzip at all.
+    if (reason.trimmed().endsWith(u':')) {
+        return NetworkError(error, text(QT_TRANSLATE_NOOP("HttpClient",
+                                                          "Decompression failed: the server "
+                                                          "sent a damaged compressed body")));
     }
-    return NetworkError(error, text);
+    return NetworkError(error, reason);
 }
 
 QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
@@ -359,9 +373,13 @@ void ensurePrivateDirectory(const QString& directory) {
     const QString absolute = QDir(directory).absolutePath();
     if (QFileInfo(absolute).isDir()) return;
     const QString parent = QFileInfo(absolute).absolutePath();
-    if (!QDir().mkpath(parent)) throw FileSystemError("create", qt_error_string(errno));
+    if (!QDir().mkpath(parent)) {
+        throw FileSystemError(FileSystemError::Operation::createFolder, parent,
+                              qt_error_string(errno));
+    }
     if (::mkdir(QFile::encodeName(absolute).constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        throw FileSystemError("create", qt_error_string(errno));
+        throw FileSystemError(FileSystemError::Operation::createFolder, absolute,
+                              qt_error_string(errno));
     }
 }
 
@@ -431,8 +449,9 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
     const Outcome outcome =
         co_await perform(manager, request, state_->clock, stop, sink, options.progress);
     if (sink.outOfMemory()) {
-        throw NetworkError(QNetworkReply::UnknownContentError,
-                           QStringLiteral("Not enough memory to hold the download"));
+        throw NetworkError(
+            QNetworkReply::UnknownContentError,
+            text(QT_TRANSLATE_NOOP("HttpClient", "Not enough memory to hold the download")));
     }
 
     HttpResponse response;
@@ -454,13 +473,19 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     ensurePrivateDirectory(directory);
     // Created exclusively and owner-only; removed with the object unless kept below.
     QTemporaryFile file(QDir(directory).filePath(QStringLiteral(".halvik-download-XXXXXX")));
-    if (!file.open()) throw FileSystemError("create", file.errorString());
+    if (!file.open()) {
+        throw FileSystemError(FileSystemError::Operation::createFile, directory,
+                              file.errorString());
+    }
     FileSink sink(file, options.bodyLimit);
 
     const Outcome outcome =
         co_await perform(manager, request, state_->clock, stop, sink, std::move(options.progress));
 
-    if (sink.failure()) throw FileSystemError("write", *sink.failure());
+    if (sink.failure()) {
+        throw FileSystemError(FileSystemError::Operation::writeFile, file.fileName(),
+                              *sink.failure());
+    }
     HttpFileResponse response;
     response.statusCode = outcome.statusCode;
     // The part received is dropped with the temporary file.
@@ -468,7 +493,10 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
         response.bodyOverLimit = true;
         co_return response;
     }
-    if (!file.flush()) throw FileSystemError("write", file.errorString());
+    if (!file.flush()) {
+        throw FileSystemError(FileSystemError::Operation::writeFile, file.fileName(),
+                              file.errorString());
+    }
     response.filePath = file.fileName();
     file.setAutoRemove(false);
     file.close();

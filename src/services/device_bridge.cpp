@@ -10,6 +10,7 @@
 #include "device_commands.h"
 #include "device_progress.h"
 #include "device_status.h"
+#include "device_status_text.h"
 #include "firmware_update_workflow_error.h"
 #include "hid_transport.h"
 #include "image_container.h"
@@ -147,10 +148,8 @@ void DeviceBridge::installFirmware(uint16_t productId, const FirmwarePayload& pa
     // The device link keeps no reference past the call.
     context.reset();
     if (status == DEVICE_OK) return;
-    const char* text = device_error_text(status);
-    throw FirmwareUpdateWorkflowError::deviceOperationFailed(
-        status, QString::fromUtf8(text != nullptr ? text : "Unknown error"), outcome.applied,
-        outcome.restart_lost);
+    throw FirmwareUpdateWorkflowError::deviceOperationFailed(status, deviceStatusText(status),
+                                                             outcome.applied, outcome.restart_lost);
 }
 
 int32_t DeviceBridge::readImageProductId(const FirmwarePayload& payload) {

@@ -7,6 +7,7 @@
 #include "cancellation.h"
 #include "device_bridge.h"
 #include "device_status.h"
+#include "device_status_text.h"
 #include "firmware_update_workflow_error.h"
 #include "firmware_version_utils.h"
 #include "worker_job.h"
@@ -72,8 +73,7 @@ QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload
     const bool formatOneAccepted =
         imageProduct == DEVICE_ERR_FILE_VERSION_1 && toleratesFormatOne(productId);
     if (imageProduct < 0 && !formatOneAccepted) {
-        throw FirmwareUpdateWorkflowError::imageVerificationFailed(
-            QString::fromUtf8(device_error_text(imageProduct)));
+        throw FirmwareUpdateWorkflowError::imageVerificationFailed(deviceStatusText(imageProduct));
     }
     if (!formatOneAccepted && imageProduct != productId) {
         throw FirmwareUpdateWorkflowError::productMismatch(productId,

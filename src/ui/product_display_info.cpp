@@ -1,5 +1,7 @@
 #include "product_display_info.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace {
@@ -209,8 +211,10 @@ ProductDisplayInfo displayInfo(ProductVariant variant) {
     const QString brandFont = QStringLiteral("HALVIK");
     ProductDisplayInfo info;
     // The poster names the platform the updater runs on; the server knows it by its product
-    // key ("HalvikVexUpdaterForMac"), which stays.
-    info.updaterTitle = QStringLiteral("Updater Software for Linux");
+    // key ("HalvikVexUpdaterForMac"), which stays. The brand and product names are not
+    // translated; this title is.
+    info.updaterTitle =
+        QCoreApplication::translate("ProductDisplayInfo", "Updater Software for Linux");
     info.mainTitle = QString::fromLatin1(row.mainTitle);
     info.productName = QString::fromLatin1(row.productName);
     info.subTitle = optionalText(row.subTitle);

@@ -265,6 +265,25 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
     }
 }
 
+// The window translates its texts; the tool installs no translator and speaks English in a
+// French or German session too, for scripts that read its output.
+TEST_F(UpdaterCliTest, SpeaksEnglishInAnyLocale) {
+    for (const char* locale : {"fr_FR.UTF-8", "de_DE.UTF-8"}) {
+        const std::string env = std::string("LC_ALL=") + locale + " LANG=" + locale +
+                                " LANGUAGE=" + std::string(locale).substr(0, 2) + " ";
+        const ToolRun failed =
+            run(env +
+                cli("--simulate 0x3350,silent-block=2 --virtual-time flash " + image("vx-e.img")));
+        EXPECT_TRUE(failed.err.starts_with("Error: Device update failed (-6): Unable to read\n"))
+            << locale << "\n"
+            << failed.err;
+        const ToolRun unsupported = run(env + cli("--simulate 0x1A2B info"));
+        EXPECT_NE(unsupported.err.find("Unsupported device: 0x1A2B"), std::string::npos)
+            << locale << "\n"
+            << unsupported.err;
+    }
+}
+
 TEST_F(UpdaterCliTest, SetsTheLanguage) {
     EXPECT_EQ(run(cli("--simulate 0x3350 --virtual-time set-language 3")).output,
               "Language 3 sent to the headset.\n");

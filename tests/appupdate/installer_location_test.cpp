@@ -178,7 +178,10 @@ TEST_F(MoveInstaller, OtherFailuresAreFileSystemErrors) {
         ADD_FAILURE() << "moved a file that does not exist";
     } catch (const FileSystemError& error) {
         EXPECT_STREQ(error.caseName(), "move");
-        EXPECT_EQ(error.description(), u"No such file or directory");
+        EXPECT_EQ(error.reason(), u"No such file or directory");
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("The file could not be saved as %1: No such file or directory")
+                      .arg(dir_.filePath(QStringLiteral("Setup.pkg"))));
     }
 }
 
@@ -198,7 +201,10 @@ TEST(CreateDownloadsFolder, CreatesMissingParentsOrReportsWhy) {
         ADD_FAILURE() << "created a folder inside a file";
     } catch (const FileSystemError& error) {
         EXPECT_STREQ(error.caseName(), "create");
-        EXPECT_EQ(error.description(), u"Not a directory");
+        EXPECT_EQ(error.reason(), u"Not a directory");
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("The folder %1 could not be created: Not a directory")
+                      .arg(dir.filePath(QStringLiteral("file/Downloads"))));
     }
 }
 

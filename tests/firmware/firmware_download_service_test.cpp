@@ -312,13 +312,15 @@ TEST_F(FirmwareDownloadTest, FileSystemFailuresPassUnchanged) {
     ASSERT_TRUE(QDir(destination()).removeRecursively());
 
     transport_->fileMissing = true;
-    EXPECT_EQ(download(kFile), "move: No such file or directory");
+    EXPECT_EQ(download(kFile), QStringLiteral("move: The file could not be saved as %1: No such "
+                                              "file or directory")
+                                   .arg(destination()));
     EXPECT_TRUE(entries().isEmpty());
 
     // Without a private directory nothing is requested, let alone stored in the working one.
     const FirmwareDownloadService nowhere(kBase, kFile, transport_, QString());
     EXPECT_EQ(outcome(nowhere.downloadFirmware(QStringLiteral("x.img"), kBase, {})),
-              "create: No private temporary directory");
+              "create: No private temporary folder could be found for the download");
     EXPECT_EQ(transport_->calls.size(), 2u);
 }
 

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "device_status.h"
+#include "device_status_text.h"
 #include "firmware_update_workflow_error.h"
 #include "qt_printers.h"
 #include "updater_error.h"
@@ -148,6 +150,16 @@ TEST(ServiceErrorsTest, RecognitionErrorsAreEqualFieldByField) {
     EXPECT_TRUE(E::unsupportedDevice(0x1A2B).is<E::UnsupportedDevice>());
     EXPECT_EQ(std::get<E::UnsupportedDevice>(E::unsupportedDevice(0x1A2B).value()).productId,
               0x1A2B);
+}
+
+// Without a translator the window's status texts are the device link's own, for every code it
+// knows and for those it does not: the command-line tool and the window say the same.
+TEST(ServiceErrorsTest, DeviceStatusTextsAreTheDeviceLinksOwn) {
+    for (int32_t status = 2; status >= -30; --status) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(deviceStatusText(status), QString::fromUtf8(device_error_text(status)));
+    }
+    EXPECT_EQ(deviceStatusText(INT32_MIN), "Unknown error");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "focus_ring_contrast.h"
 #include "qml_view_harness.h"
 #include "view_checks.h"
 
@@ -165,7 +166,26 @@ TEST_F(LanguageScreens, ClickedLanguageIsReported) {
     }
 }
 
-TEST_F(LanguageScreens, StatusLineIsRedOnOneLineCutAtTheEnd) {
+// The keyboard's ring on the current language's dark cell and on a light one stands out from
+// the cell and from the screen around it.
+TEST_F(LanguageScreens, FocusRingsOnTheCellsStandOut) {
+    QmlViewHarness view(QStringLiteral("LanguageSettingView.qml"), settingProperties(34));
+    ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+    for (int index : {2, 3}) {  // id 34 is the third cell
+        SCOPED_TRACE(index);
+        QQuickItem* cell = view.item(QStringLiteral("languageCell_%1").arg(index));
+        ASSERT_NE(cell, nullptr);
+        cell->forceActiveFocus();
+        view.settle();
+        ASSERT_TRUE(cell->hasActiveFocus());
+        const focus_ring::Result ring = focus_ring::check(view.grab(), cell);
+        EXPECT_GE(ring.lowest, 3.0) << ring.detail.toStdString();
+    }
+}
+
+// The status line is red and stays in its frame: a reason too long for one line is set
+// smaller on two, and one too long even for that is cut at the end.
+TEST_F(LanguageScreens, StatusLineIsRedAndKeepsToItsFrame) {
     const QString failure = QStringLiteral(
         "Language setting failed. The headset did not confirm the new voice-prompt language "
         "before the time allowed for an answer ran out, so nothing was changed.");
@@ -177,9 +197,17 @@ TEST_F(LanguageScreens, StatusLineIsRedOnOneLineCutAtTheEnd) {
     EXPECT_EQ(view.rectOf(QStringLiteral("statusLine")), QRectF(84, 474, 632, 30));
     EXPECT_EQ(view.textOf(QStringLiteral("statusLine")), failure);
     QQuickItem* line = view.item(QStringLiteral("statusLine"));
-    EXPECT_EQ(line->property("lineCount").toInt(), 1);
-    EXPECT_TRUE(line->property("truncated").toBool());
+    EXPECT_EQ(line->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(line->property("truncated").toBool());
+    EXPECT_LE(line->property("contentHeight").toReal(), 30);
     EXPECT_GT(countNear(view.grab(), QRectF(84, 474, 632, 30), kAccent), 20);
+    // Nothing is drawn under the frame.
+    EXPECT_EQ(countNear(view.grab(), QRectF(84, 505, 632, 20), kAccent, 40), 0);
+
+    view.root()->setProperty("statusMessage", failure + QLatin1Char(' ') + failure);
+    view.settle();
+    EXPECT_TRUE(line->property("truncated").toBool());
+    EXPECT_LE(line->property("lineCount").toInt(), 2);
 
     // A short message fits and is centred; clearing it removes the line.
     view.root()->setProperty("statusMessage", QStringLiteral("Language setting failed. Busy."));

@@ -12,8 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "address_policy.h"
 #include "app_update_error.h"
+#include "device_status.h"
+#include "device_status_text.h"
+#include "file_system_error.h"
 #include "firmware_update_workflow_error.h"
+#include "product_display_info.h"
 #include "qml_view_harness.h"
 #include "updater_recognition_error.h"
 
@@ -69,8 +74,48 @@ const std::vector<QVariantMap>& popups() {
         {{"kind", "appUpdateDownloadFailed"}, {"hasSecondary", true}},
         {{"kind", "networkError"}},
         {{"kind", "updateInProgress"}},
+        {{"kind", "appUpdateSaved"},
+         {"path", "/home/a-rider-with-a-long-name/Téléchargements/HalvikVexUpdater-1.3.5 (2).deb"},
+         {"hasSecondary", true}},
     };
     return all;
+}
+
+// The error texts written in C++ that the window shows where a headset cannot be used or a
+// run failed, in the current language: the longest of each kind is what the layouts must hold.
+QString longest(const QStringList& texts) {
+    QString found;
+    for (const QString& text : texts) {
+        if (text.size() > found.size()) found = text;
+    }
+    return found;
+}
+
+QStringList unusableHeadsetTexts() {
+    return {
+        UpdaterRecognitionError::deviceNotFound(QStringLiteral("/dev/hidraw12")).description(),
+        FirmwareUpdateWorkflowError::operationInProgress(true).description(),
+    };
+}
+
+QStringList runFailureTexts() {
+    using E = FirmwareUpdateWorkflowError;
+    QStringList texts = {
+        E::deviceOperationFailed(DEVICE_ERR_CAMERA_DISK, deviceStatusText(DEVICE_ERR_CAMERA_DISK))
+            .description(),
+        E::versionVerificationFailed(QStringLiteral("1.10.3"), QStringLiteral("1.9.12"))
+            .description(),
+        E::firmwareSelectionChanged().description(),
+        E::operationInProgress().description(),
+        FileSystemError(FileSystemError::Operation::moveFile,
+                        QStringLiteral("/run/user/1000/halvik/update_file.img"),
+                        QStringLiteral("No space left on device"))
+            .description(),
+        addressRefusal(QUrl(QStringLiteral("http://firmware.example.com/Firmware")),
+                       QUrl(QStringLiteral("https://firmware.example.com/")))
+            .value_or(QString()),
+    };
+    return texts;
 }
 
 void collectTexts(QQuickItem* item, std::vector<QQuickItem*>& texts) {
@@ -145,6 +190,35 @@ TEST_P(TranslatedViews, EveryPopupFitsItsCard) {
     }
 }
 
+// Where the window shows an error text written in C++: the connection failure screen says why
+// a headset cannot be used, the failure screen and the language settings give a run's reason.
+TEST_P(TranslatedViews, ErrorTextsFitWhereTheyAreShown) {
+    const QString languageFailure =
+        QCoreApplication::translate("LanguageSettingFlow", "Language setting failed. %1");
+    const std::vector<View> shown = {
+        {"FailConnectionView.qml",
+         {{"problemText", longest(unusableHeadsetTexts())}},
+         "fail_connection_problem"},
+        {"FirmwareUpdateFailedView.qml",
+         {{"message", longest(runFailureTexts())}},
+         "update_failed_reason"},
+        {"LanguageSettingView.qml",
+         {{"options", QVariantList{QVariantMap{{"id", 1}, {"displayName", "English"}}}},
+          {"selectedLanguageId", 1},
+          {"statusMessage", languageFailure.arg(longest(unusableHeadsetTexts().mid(1)))}},
+         "language_settings_failed"},
+    };
+    for (const View& view : shown) {
+        SCOPED_TRACE(view.picture);
+        QmlViewHarness harness(QString::fromLatin1(view.file), view.properties);
+        ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
+        harness.settle(50);
+        auto* root = qobject_cast<QQuickItem*>(harness.root());
+        EXPECT_EQ(overflowing(root).join(" | ").toStdString(), "");
+        harness.saveScreenshot(picture(view.picture));
+    }
+}
+
 TEST_P(TranslatedViews, TheTextsAreTranslated) {
     QmlViewHarness harness(QStringLiteral("BottomActionButton.qml"), {{"type", "start"}});
     ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
@@ -161,6 +235,18 @@ TEST_P(TranslatedViews, TheTextsAreTranslated) {
               "Failed to read firmware version");
     EXPECT_NE(AppUpdateError::invalidServerResponse().description(),
               "Invalid software update server response");
+    EXPECT_NE(displayInfo(ProductVariant::halvikVex).updaterTitle, "Updater Software for Linux");
+    EXPECT_NE(deviceStatusText(DEVICE_ERR_READ), "Unable to read");
+    EXPECT_NE(deviceStatusText(-99), "Unknown error");
+    const QString move = FileSystemError(FileSystemError::Operation::moveFile,
+                                         QStringLiteral("/tmp/x.img"), QStringLiteral("reason"))
+                             .description();
+    EXPECT_FALSE(move.startsWith("The file could not")) << move.toStdString();
+    EXPECT_TRUE(move.contains("/tmp/x.img") && move.contains("reason")) << move.toStdString();
+    const QString refusal = addressRefusal(QUrl(QStringLiteral("http://example.com/")),
+                                           QUrl(QStringLiteral("https://example.com/")))
+                                .value_or(QString());
+    EXPECT_FALSE(refusal.startsWith("Refused")) << refusal.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedViews, ::testing::Values("fr_FR", "de_DE"));

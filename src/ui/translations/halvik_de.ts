@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AddressPolicy</name>
+    <message>
+        <source>Refused to fetch %1: plain http is only allowed for a loopback host</source>
+        <extracomment>%1 is the refused address</extracomment>
+        <translation>Abruf von %1 abgelehnt: Unverschlüsseltes http ist nur für einen lokalen Host erlaubt</translation>
+    </message>
+    <message>
+        <source>Refused to fetch %1: an https address must not lead to plain http</source>
+        <extracomment>%1 is the refused address</extracomment>
+        <translation>Abruf von %1 abgelehnt: Eine https-Adresse darf nicht zu unverschlüsseltem http führen</translation>
+    </message>
+</context>
+<context>
     <name>AlreadyFirmwareView</name>
     <message>
         <source>The %1 is already up to date.</source>
@@ -74,6 +87,105 @@
     </message>
 </context>
 <context>
+    <name>DeviceStatus</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Gerät nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Unsupported command</source>
+        <translation>Nicht unterstützter Befehl</translation>
+    </message>
+    <message>
+        <source>Unspecified error</source>
+        <translation>Nicht näher bezeichneter Fehler</translation>
+    </message>
+    <message>
+        <source>Invalid parameter</source>
+        <translation>Ungültiger Parameter</translation>
+    </message>
+    <message>
+        <source>Unable to write</source>
+        <translation>Schreiben nicht möglich</translation>
+    </message>
+    <message>
+        <source>Unable to read</source>
+        <translation>Lesen nicht möglich</translation>
+    </message>
+    <message>
+        <source>Primary BT module not found</source>
+        <translation>Primäres Bluetooth-Modul nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Secondary BT module not found</source>
+        <translation>Sekundäres Bluetooth-Modul nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Unable to execute command</source>
+        <translation>Befehl kann nicht ausgeführt werden</translation>
+    </message>
+    <message>
+        <source>Mesh module not found</source>
+        <translation>Mesh-Modul nicht gefunden</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Invalid firmware file</source>
+        <translation>Ungültige Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>Product mismatch</source>
+        <translation>Produkt stimmt nicht überein</translation>
+    </message>
+    <message>
+        <source>File version 1</source>
+        <translation>Datei im Format Version 1</translation>
+    </message>
+    <message>
+        <source>Update failure</source>
+        <translation>Aktualisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Unable to load im501 firmware</source>
+        <translation>Die im501-Firmware kann nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>Unable to update im501 firmware</source>
+        <translation>Die im501-Firmware kann nicht aktualisiert werden</translation>
+    </message>
+    <message>
+        <source>Trigger word not detected</source>
+        <translation>Aktivierungswort nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Unbekanntes Gerät</translation>
+    </message>
+    <message>
+        <source>Unable to camera on</source>
+        <translation>Die Kamera kann nicht eingeschaltet werden</translation>
+    </message>
+    <message>
+        <source>Uable to camera reboot</source>
+        <translation>Die Kamera kann nicht neu gestartet werden</translation>
+    </message>
+    <message>
+        <source>Uable to find camera removable disk</source>
+        <translation>Der Wechseldatenträger der Kamera wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
     <name>FailConnectionView</name>
     <message>
         <source>Connection Failure. Ensure the Halvik Device is
@@ -81,6 +193,38 @@ powered off and properly connected to the PC.</source>
         <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
         <translation>Verbindungsfehler. Stellen Sie sicher, dass das Halvik-Gerät
 ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
+    </message>
+</context>
+<context>
+    <name>FileSystemError</name>
+    <message>
+        <source>The folder %1 could not be created: %2</source>
+        <extracomment>%1 is the folder, %2 the system&apos;s reason</extracomment>
+        <translation>Abruf von %1 abgelehnt: Unverschlüsseltes http ist nur für einen lokalen Host erlaubt</translation>
+    </message>
+    <message>
+        <source>No file could be created in %1: %2</source>
+        <extracomment>%1 is the folder, %2 the system&apos;s reason</extracomment>
+        <translation>In %1 konnte keine Datei angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be written: %2</source>
+        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
+        <translation>Die Datei %1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The old file %1 could not be removed: %2</source>
+        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
+        <translation>Die alte Datei %1 konnte nicht entfernt werden: %2</translation>
+    </message>
+    <message>
+        <source>The file could not be saved as %1: %2</source>
+        <extracomment>%1 is the file&apos;s new name, %2 the system&apos;s reason</extracomment>
+        <translation>Die Datei konnte nicht als %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>No private temporary folder could be found for the download</source>
+        <translation>Für den Download wurde kein privater temporärer Ordner gefunden</translation>
     </message>
 </context>
 <context>
@@ -92,6 +236,22 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     <message>
         <source>Current Version</source>
         <translation>Aktuelle Version</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareDownloadService</name>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Byte</translation>
+    </message>
+    <message>
+        <source>Firmware is larger than %1, more than any headset image</source>
+        <extracomment>%1 is a size, e.g. 64 MiB</extracomment>
+        <translation>Die Firmware ist größer als %1, mehr als jedes Headset-Image</translation>
     </message>
 </context>
 <context>
@@ -210,6 +370,30 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     </message>
 </context>
 <context>
+    <name>HttpClient</name>
+    <message>
+        <source>The server sent less than 1 KB/s for 60 seconds</source>
+        <translation>Der Server hat 60 Sekunden lang weniger als 1 KB/s gesendet</translation>
+    </message>
+    <message>
+        <source>The network operation timed out</source>
+        <translation>Zeitüberschreitung beim Netzwerkvorgang</translation>
+    </message>
+    <message>
+        <source>The server redirected (HTTP %1) without saying where to</source>
+        <extracomment>%1 is the HTTP status code, e.g. 302</extracomment>
+        <translation>Der Server hat umgeleitet (HTTP %1), ohne ein Ziel zu nennen</translation>
+    </message>
+    <message>
+        <source>Decompression failed: the server sent a damaged compressed body</source>
+        <translation>Entpacken fehlgeschlagen: Der Server hat beschädigte komprimierte Daten gesendet</translation>
+    </message>
+    <message>
+        <source>Not enough memory to hold the download</source>
+        <translation>Nicht genug Speicher für den Download</translation>
+    </message>
+</context>
+<context>
     <name>LanguageSelectionView</name>
     <message>
         <source>Select language for the %1.</source>
@@ -250,6 +434,13 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     <message>
         <source>Halvik Updater</source>
         <translation>Halvik Updater</translation>
+    </message>
+</context>
+<context>
+    <name>ProductDisplayInfo</name>
+    <message>
+        <source>Updater Software for Linux</source>
+        <translation>Update-Software für Linux</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AddressPolicy</name>
+    <message>
+        <source>Refused to fetch %1: plain http is only allowed for a loopback host</source>
+        <extracomment>%1 is the refused address</extracomment>
+        <translation>Téléchargement de %1 refusé : le protocole http non chiffré n&apos;est permis que pour un hôte local</translation>
+    </message>
+    <message>
+        <source>Refused to fetch %1: an https address must not lead to plain http</source>
+        <extracomment>%1 is the refused address</extracomment>
+        <translation>Téléchargement de %1 refusé : une adresse https ne doit pas mener vers du http non chiffré</translation>
+    </message>
+</context>
+<context>
     <name>AlreadyFirmwareView</name>
     <message>
         <source>The %1 is already up to date.</source>
@@ -74,6 +87,105 @@
     </message>
 </context>
 <context>
+    <name>DeviceStatus</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Appareil introuvable</translation>
+    </message>
+    <message>
+        <source>Unsupported command</source>
+        <translation>Commande non prise en charge</translation>
+    </message>
+    <message>
+        <source>Unspecified error</source>
+        <translation>Erreur non précisée</translation>
+    </message>
+    <message>
+        <source>Invalid parameter</source>
+        <translation>Paramètre non valide</translation>
+    </message>
+    <message>
+        <source>Unable to write</source>
+        <translation>Écriture impossible</translation>
+    </message>
+    <message>
+        <source>Unable to read</source>
+        <translation>Lecture impossible</translation>
+    </message>
+    <message>
+        <source>Primary BT module not found</source>
+        <translation>Module Bluetooth principal introuvable</translation>
+    </message>
+    <message>
+        <source>Secondary BT module not found</source>
+        <translation>Module Bluetooth secondaire introuvable</translation>
+    </message>
+    <message>
+        <source>Unable to execute command</source>
+        <translation>Impossible d&apos;exécuter la commande</translation>
+    </message>
+    <message>
+        <source>Mesh module not found</source>
+        <translation>Module Mesh introuvable</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Fichier introuvable</translation>
+    </message>
+    <message>
+        <source>Invalid firmware file</source>
+        <translation>Fichier de micrologiciel non valide</translation>
+    </message>
+    <message>
+        <source>Product mismatch</source>
+        <translation>Le produit ne correspond pas</translation>
+    </message>
+    <message>
+        <source>File version 1</source>
+        <translation>Fichier au format version 1</translation>
+    </message>
+    <message>
+        <source>Update failure</source>
+        <translation>Échec de la mise à jour</translation>
+    </message>
+    <message>
+        <source>Unable to load im501 firmware</source>
+        <translation>Impossible de charger le micrologiciel im501</translation>
+    </message>
+    <message>
+        <source>Unable to update im501 firmware</source>
+        <translation>Impossible de mettre à jour le micrologiciel im501</translation>
+    </message>
+    <message>
+        <source>Trigger word not detected</source>
+        <translation>Mot de déclenchement non détecté</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Appareil inconnu</translation>
+    </message>
+    <message>
+        <source>Unable to camera on</source>
+        <translation>Impossible d&apos;allumer la caméra</translation>
+    </message>
+    <message>
+        <source>Uable to camera reboot</source>
+        <translation>Impossible de redémarrer la caméra</translation>
+    </message>
+    <message>
+        <source>Uable to find camera removable disk</source>
+        <translation>Disque amovible de la caméra introuvable</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
     <name>FailConnectionView</name>
     <message>
         <source>Connection Failure. Ensure the Halvik Device is
@@ -81,6 +193,38 @@ powered off and properly connected to the PC.</source>
         <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
         <translation>Échec de la connexion. Vérifiez que l&apos;appareil Halvik est
 éteint et correctement branché à l&apos;ordinateur.</translation>
+    </message>
+</context>
+<context>
+    <name>FileSystemError</name>
+    <message>
+        <source>The folder %1 could not be created: %2</source>
+        <extracomment>%1 is the folder, %2 the system&apos;s reason</extracomment>
+        <translation>Téléchargement de %1 refusé : le protocole http non chiffré n&apos;est permis que pour un hôte local</translation>
+    </message>
+    <message>
+        <source>No file could be created in %1: %2</source>
+        <extracomment>%1 is the folder, %2 the system&apos;s reason</extracomment>
+        <translation>Aucun fichier n&apos;a pu être créé dans %1 : %2</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be written: %2</source>
+        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
+        <translation>Le fichier %1 n&apos;a pas pu être écrit : %2</translation>
+    </message>
+    <message>
+        <source>The old file %1 could not be removed: %2</source>
+        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
+        <translation>L&apos;ancien fichier %1 n&apos;a pas pu être supprimé : %2</translation>
+    </message>
+    <message>
+        <source>The file could not be saved as %1: %2</source>
+        <extracomment>%1 is the file&apos;s new name, %2 the system&apos;s reason</extracomment>
+        <translation>Le fichier n&apos;a pas pu être enregistré sous %1 : %2</translation>
+    </message>
+    <message>
+        <source>No private temporary folder could be found for the download</source>
+        <translation>Aucun dossier temporaire privé n&apos;a été trouvé pour le téléchargement</translation>
     </message>
 </context>
 <context>
@@ -92,6 +236,22 @@ powered off and properly connected to the PC.</source>
     <message>
         <source>Current Version</source>
         <translation>Version actuelle</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareDownloadService</name>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 Mio</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 octets</translation>
+    </message>
+    <message>
+        <source>Firmware is larger than %1, more than any headset image</source>
+        <extracomment>%1 is a size, e.g. 64 MiB</extracomment>
+        <translation>Le micrologiciel dépasse %1, plus que toute image de casque</translation>
     </message>
 </context>
 <context>
@@ -210,6 +370,30 @@ powered off and properly connected to the PC.</source>
     </message>
 </context>
 <context>
+    <name>HttpClient</name>
+    <message>
+        <source>The server sent less than 1 KB/s for 60 seconds</source>
+        <translation>Le serveur a envoyé moins de 1 Ko/s pendant 60 secondes</translation>
+    </message>
+    <message>
+        <source>The network operation timed out</source>
+        <translation>Le délai de l&apos;opération réseau est dépassé</translation>
+    </message>
+    <message>
+        <source>The server redirected (HTTP %1) without saying where to</source>
+        <extracomment>%1 is the HTTP status code, e.g. 302</extracomment>
+        <translation>Le serveur a redirigé la requête (HTTP %1) sans indiquer vers où</translation>
+    </message>
+    <message>
+        <source>Decompression failed: the server sent a damaged compressed body</source>
+        <translation>Échec de la décompression : le serveur a envoyé des données compressées endommagées</translation>
+    </message>
+    <message>
+        <source>Not enough memory to hold the download</source>
+        <translation>Mémoire insuffisante pour contenir le téléchargement</translation>
+    </message>
+</context>
+<context>
     <name>LanguageSelectionView</name>
     <message>
         <source>Select language for the %1.</source>
@@ -253,6 +437,13 @@ powered off and properly connected to the PC.</source>
     </message>
 </context>
 <context>
+    <name>ProductDisplayInfo</name>
+    <message>
+        <source>Updater Software for Linux</source>
+        <translation>Logiciel de mise à jour pour Linux</translation>
+    </message>
+</context>
+<context>
     <name>RecognitionInfoView</name>
     <message>
         <source>Power off the Halvik Device and connect it to
@@ -285,7 +476,7 @@ votre ordinateur avec un câble USB standard.</translation>
 Please upgrade now</source>
         <extracomment>%1 is the offered version of the updater, e.g. 1.3.5</extracomment>
         <translation>La version %1 du logiciel de mise à jour est disponible.
-Veuillez l'installer maintenant</translation>
+Veuillez l&apos;installer maintenant</translation>
     </message>
     <message>
         <source>Unable to download the %1 firmware. Please check your internet connection and try again.</source>
@@ -342,7 +533,7 @@ ce message disparaisse.</translation>
     </message>
     <message>
         <source>Installer Saved.</source>
-        <translation>Programme d'installation enregistré.</translation>
+        <translation>Programme d&apos;installation enregistré.</translation>
     </message>
     <message>
         <source>The new version of the Updater Software was saved as

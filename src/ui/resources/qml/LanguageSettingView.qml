@@ -54,12 +54,18 @@ Item {
         width: 632
         height: 30
         text: root.statusMessage
+        textFormat: Text.PlainText
         font: Theme.font("Pretendard-Regular", 16)
         color: Theme.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        maximumLineCount: 1
-        wrapMode: Text.NoWrap
+        // One line where the reason fits; a longer one (a translation, the headset held by
+        // another updater) is set smaller on two lines within the frame, and only beyond that
+        // cut at the end.
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 11
+        maximumLineCount: 2
+        wrapMode: Text.WordWrap
         elide: Text.ElideRight
     }
 }
