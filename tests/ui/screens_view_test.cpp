@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "focus_ring_contrast.h"
 #include "product_display_info.h"
 #include "qml_view_harness.h"
 #include "qt_printers.h"
@@ -333,6 +334,25 @@ TEST_F(ScreensViewTest, ParlaneHomeButtonsSitSideBySideLightThenDarkAndReportTap
     view->saveScreenshot(QStringLiteral("home_parlane_hover_update"));
     EXPECT_EQ(languageTaps.count(), 1);
     EXPECT_EQ(updateTaps.count(), 1);
+}
+
+// The keyboard's ring around each home button, light and dark, stands out from the button and
+// from the background around it.
+TEST_F(ScreensViewTest, ParlaneHomeButtonsFocusRingsStandOut) {
+    auto view =
+        load(QStringLiteral("ViewController.qml"),
+             {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikParlane)}});
+    ASSERT_TRUE(view->ok());
+    for (const char* name : {"languageSettingsButton", "firmwareUpdateButton"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = view->item(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        button->forceActiveFocus();
+        view->settle();
+        ASSERT_TRUE(button->hasActiveFocus());
+        const focus_ring::Result ring = focus_ring::check(view->grab(), button);
+        EXPECT_GE(ring.lowest, 3.0) << ring.detail.toStdString();
+    }
 }
 
 // A name too wide for its frame is set smaller, down to 70 % of its size, and beyond that cut

@@ -29,6 +29,7 @@
 #include "demo_firmware_site.h"
 #include "firmware_operation_coordinator.h"
 #include "firmware_update_manager.h"
+#include "focus_ring_contrast.h"
 #include "held_clock.h"
 #include "held_headset_node.h"
 #include "http_client.h"
@@ -641,39 +642,120 @@ TEST_F(UpdaterWindowTest, PopupsAreAnsweredFromTheKeyboard) {
     }
 }
 
-TEST_F(UpdaterWindowTest, TheFocusRingStandsOutFromWhatSurroundsIt) {
+// Each screen gives the keyboard focus to its main action as it comes up, and each popup to
+// its default button; once a popup goes, the screen's action has it again.
+TEST_F(UpdaterWindowTest, FocusStartsOnTheMainAction) {
+    struct Screen {
+        AppScreen screen;
+        const char* action;
+    };
+    const Screen screens[] = {
+        {AppScreen::recognitionInfoView, "Next"},    {AppScreen::failconnectView, "Next"},
+        {AppScreen::firmwareUpdateView, "Next"},     {AppScreen::alreadyFirmwareView, "OK"},
+        {AppScreen::languageSelectionView, "Next"},  {AppScreen::languageSettingView, "Done"},
+        {AppScreen::firmwareUpdateFailedView, "OK"}, {AppScreen::finishView, "OK"},
+        {AppScreen::viewController, "Start"},
+    };
+    struct Popup {
+        UpdaterPopup popup;
+        const char* button;
+    };
+    const Popup popups[] = {
+        {UpdaterPopup::appUpdateAvailable(QStringLiteral("0.2.0")), "Next"},
+        {UpdaterPopup::downloadFailed(QStringLiteral("VX-A")), "Try again"},
+        {UpdaterPopup::updateFailed(QStringLiteral("VX-A")), "Try again"},
+        {UpdaterPopup::appUpdateDownloadFailed(), "Try again"},
+        {UpdaterPopup::networkError(), "Try again"},
+        {UpdaterPopup::updateInProgress(), "OK"},
+        {UpdaterPopup::appUpdateSaved(QStringLiteral("/home/me/Downloads/Setup.deb")), "Close"},
+    };
     open();
     activate();
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(appScreenName(s.screen).toStdString());
+        controller().setScreen(s.screen);
+        ASSERT_TRUE(reaches(s.screen));
+        EXPECT_TRUE(waitForFocus(QString::fromLatin1(s.action))) << focusedName().toStdString();
+    }
+    for (const Popup& p : popups) {
+        SCOPED_TRACE(p.popup.kind().toStdString());
+        controller().setPopup(p.popup);
+        EXPECT_TRUE(waitForFocus(QString::fromLatin1(p.button))) << focusedName().toStdString();
+        EXPECT_EQ(focused(), item(QStringLiteral("popupPrimaryButton")));
+        controller().setPopup(std::nullopt);
+        EXPECT_TRUE(waitForFocus(QStringLiteral("Start"))) << focusedName().toStdString();
+    }
+
+    // A popup that replaces another, as the saved installer's replaces the offer, starts on
+    // its own default button, wherever the focus was on the card before.
+    controller().setPopup(UpdaterPopup::appUpdateAvailable(QStringLiteral("0.2.0")));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Next")));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), item(QStringLiteral("popupSecondaryButton")));
+    controller().setPopup(UpdaterPopup::appUpdateSaved(QStringLiteral("/tmp/Setup.deb")));
+    EXPECT_TRUE(waitForFocus(QStringLiteral("Close"))) << focusedName().toStdString();
+    EXPECT_EQ(focused(), item(QStringLiteral("popupPrimaryButton")));
+}
+
+// Every control the keyboard reaches in the window draws its ring at 3:1 or more against the
+// pixels on both sides of it: the chrome's on the window background, the bottom button's
+// inside its white plate, the language selector, the cells of its list (the chosen one is
+// tinted), the screen's own Next, and the popup buttons on their white card.
+TEST_F(UpdaterWindowTest, EveryFocusRingStandsOutFromWhatSurroundsIt) {
+    plugHeadset();
+    open(QStringLiteral("0.0.9"));
+    activate();
+    const auto expectRing = [&](const QString& what) {
+        SCOPED_TRACE(what.toStdString());
+        ASSERT_NE(focused(), nullptr);
+        spin(20);
+        const QImage picture = grab();
+        const focus_ring::Result ring =
+            focus_ring::check(picture, focused(), picture.width() / qreal(window_->width()));
+        EXPECT_GE(ring.lowest, 3.0) << ring.detail.toStdString();
+    };
+
+    // The offer of a newer updater: Next, then Cancel.
+    ASSERT_TRUE(waitFor([&] { return controller().activePopup().has_value(); }));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Next"))) << focusedName().toStdString();
+    expectRing(QStringLiteral("popup Next"));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), item(QStringLiteral("popupSecondaryButton")));
+    expectRing(QStringLiteral("popup Cancel"));
+    controller().setPopup(UpdaterPopup::appUpdateSaved(QStringLiteral("/tmp/Setup.deb")));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Close")));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), item(QStringLiteral("popupSecondaryButton")));
+    expectRing(QStringLiteral("popup Open Folder"));
+    controller().setPopup(std::nullopt);
+
     ASSERT_TRUE(waitForFocus(QStringLiteral("Start")));
-    const auto luminance = [](QColor c) {
-        const auto channel = [](qreal v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const auto contrast = [&](QColor a, QColor b) {
-        const qreal la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
-
-    // The bottom button's ring runs inside its white plate, 4 in from the edge, 2 wide.
-    const QRectF start = rectOf(focused());
-    const QPointF onRing(start.center().x(), start.top() + 5);
-    const QPointF beside(start.center().x(), start.top() + 8);
-    EXPECT_GE(contrast(colorAt(onRing), colorAt(beside)), 3.0)
-        << colorAt(onRing).name().toStdString() << " on " << colorAt(beside).name().toStdString();
-    saveScreenshot(QStringLiteral("keyboard_focus_start"));
-
-    // The cross's ring lies outside it, on the window background.
-    key(Qt::Key_Backtab);
+    expectRing(QStringLiteral("Start"));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), item(QStringLiteral("logoButton")));
+    expectRing(QStringLiteral("logo"));
+    key(Qt::Key_Tab);
     ASSERT_EQ(focused(), item(QStringLiteral("closeButton")));
-    const QRectF cross = rectOf(focused());
-    const QPointF onCrossRing(cross.center().x(), cross.top() - 3);
-    const QPointF outside(cross.center().x(), cross.top() - 6);
-    EXPECT_GE(contrast(colorAt(onCrossRing), colorAt(outside)), 3.0)
-        << colorAt(onCrossRing).name().toStdString() << " on "
-        << colorAt(outside).name().toStdString();
+    expectRing(QStringLiteral("cross"));
+    saveScreenshot(QStringLiteral("keyboard_focus_cross"));
+
+    key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(reaches(AppScreen::firmwareUpdateView));
+    QQuickItem* screenItem = item(QStringLiteral("screenLoader"));
+    QQuickItem* next = item(QStringLiteral("bottomActionButton"), screenItem);
+    ASSERT_TRUE(waitFor([&] { return focused() == next; })) << focusedName().toStdString();
+    expectRing(QStringLiteral("the screen's Next"));
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), item(QStringLiteral("languageSelector"), screenItem));
+    expectRing(QStringLiteral("language selector"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(shown(item(QStringLiteral("languageListPanel"), screenItem)));
+    expectRing(QStringLiteral("the chosen language's cell"));
+    saveScreenshot(QStringLiteral("keyboard_focus_language_cell"));
+    key(Qt::Key_Right);
+    expectRing(QStringLiteral("another language's cell"));
+    key(Qt::Key_Escape);
 }
 
 }  // namespace

@@ -22,8 +22,12 @@ Item {
     Connections {
         target: root.controller
         function onActivePopupChanged() {
-            if (root.controller.activePopup)
-                root.lastPopup = root.controller.activePopup
+            if (!root.controller.activePopup)
+                return
+            root.lastPopup = root.controller.activePopup
+            // A popup that takes another's place (the offer's by the saved installer's) starts
+            // on its own default button too.
+            root.focusMainActionLater()
         }
     }
     Component.onCompleted: {
