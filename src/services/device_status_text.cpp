@@ -46,9 +46,8 @@ constexpr const char* kUnknown = QT_TRANSLATE_NOOP("DeviceStatus", "Unknown erro
 }  // namespace
 
 QString deviceStatusText(int32_t status) {
-    const char* text = kUnknown;
     for (const auto& row : kStatusTexts) {
-        if (row.code == status) text = row.text;
+        if (row.code == status) return QCoreApplication::translate("DeviceStatus", row.text);
     }
-    return QCoreApplication::translate("DeviceStatus", text);
+    return QCoreApplication::translate("DeviceStatus", kUnknown);
 }

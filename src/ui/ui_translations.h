@@ -1,6 +1,7 @@
 // The interface's texts in the person's language: the translations built into the program
 // (translations/halvik_<language>.ts, compiled to :/i18n/halvik_<language>.qm) for the
-// system locale. English is the source language and needs none.
+// system locale. English is the source language and needs none. Qt's own texts follow in the
+// same language where the system has Qt's translations.
 #pragma once
 
 #include <QLocale>

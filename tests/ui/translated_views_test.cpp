@@ -14,12 +14,16 @@
 
 #include "address_policy.h"
 #include "app_update_error.h"
+#include "async_test_support.h"
 #include "device_status.h"
 #include "device_status_text.h"
 #include "file_system_error.h"
 #include "firmware_update_workflow_error.h"
+#include "http_client.h"
+#include "network_error.h"
 #include "product_display_info.h"
 #include "qml_view_harness.h"
+#include "ui_translations.h"
 #include "updater_recognition_error.h"
 
 namespace {
@@ -250,5 +254,19 @@ TEST_P(TranslatedViews, TheTextsAreTranslated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedViews, ::testing::Values("fr_FR", "de_DE"));
+
+// The window's translations bring Qt's own in the same language: the reason Qt gives for a
+// refused connection reaches the person in French as well. (Qt's translations come with
+// Debian's qt6-translations-l10n, which the test machines install.)
+TEST(UiTranslations, QtsOwnReasonsFollowTheWindowsLanguage) {
+    ASSERT_TRUE(installUiTranslations(QLocale(QLocale::French, QLocale::France)));
+    HttpClient client;
+    // Nothing listens on port 1.
+    const auto refused = async_test::failure<NetworkError>(
+        client.get(QUrl(QStringLiteral("http://127.0.0.1:1/")), {}, {}));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(refused->description(), QStringLiteral("Connexion refus\u00e9e"));
+}
 
 }  // namespace
