@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QVariantList>
+#include <cstdlib>
+#include <optional>
 
 #include "qml_view_harness.h"
 #include "view_checks.h"
@@ -353,10 +355,68 @@ TEST_F(FirmwareScreens, ProgressScreensPlaceTheirTextsByTitle) {
         EXPECT_EQ(view.textOf(QStringLiteral("note")), QStringLiteral("Please wait..."));
         EXPECT_EQ(view.rectOf(QStringLiteral("note")), QRectF(c.x, 96, c.width, 120));
         EXPECT_EQ(view.textOf(QStringLiteral("figure")), QStringLiteral("37"));
-        EXPECT_EQ(view.rectOf(QStringLiteral("figure")), QRectF(313, 284, 128, 56));
         EXPECT_EQ(view.textOf(QStringLiteral("unit")), QStringLiteral("%"));
-        EXPECT_EQ(view.rectOf(QStringLiteral("unit")), QRectF(400, 275, 128, 56));
         EXPECT_EQ(view.rectOf(QStringLiteral("progressBar")), QRectF(64, 380, 672, 12));
+    }
+}
+
+// The rectangle of rendered pixels inside `area` that differ clearly from the background.
+QRect inkIn(const QImage& picture, const QRectF& area) {
+    const QColor background(0xE0, 0xE3, 0xE7);
+    QRect ink;
+    const QRect pixels = area.toAlignedRect().intersected(picture.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                120)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// The figure and its sign are one group, centred on the window's middle whatever the number's
+// width, with the sign on the figure's baseline at the same distance from 1 as from 100.
+TEST_F(FirmwareScreens, PercentageIsOneCentredGroupOnTheFiguresBaseline) {
+    QmlViewHarness view(
+        QStringLiteral("FirmwareProgressView.qml"),
+        {{QStringLiteral("phase"), QStringLiteral("install")}, {QStringLiteral("progress"), 0}});
+    ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+    QQuickItem* figure = view.item(QStringLiteral("figure"));
+    QQuickItem* unit = view.item(QStringLiteral("unit"));
+    ASSERT_TRUE(figure && unit);
+    std::optional<int> gap;
+    for (const int progress : {1, 42, 100}) {
+        SCOPED_TRACE(progress);
+        view.root()->setProperty("progress", progress);
+        view.settle();
+        EXPECT_EQ(view.textOf(QStringLiteral("figure")), QString::number(progress));
+        const QRectF figureBox = sceneRect(figure);
+        const QRectF unitBox = sceneRect(unit);
+        EXPECT_EQ(figureBox.top() + figure->baselineOffset(),
+                  unitBox.top() + unit->baselineOffset());
+        // The figure's line stands in the middle of the row the design gives it (284 to 340).
+        EXPECT_NEAR(figureBox.center().y(), 312, 0.5);
+
+        // Measured on the picture: digits and sign end on one line, the group's ink is centred.
+        const QImage picture = view.grab();
+        if (progress == 42) view.saveScreenshot(QStringLiteral("progress_percentage"));
+        const QRect digits = inkIn(picture, figureBox);
+        const QRect sign = inkIn(picture, unitBox);
+        ASSERT_FALSE(digits.isEmpty());
+        ASSERT_FALSE(sign.isEmpty());
+        EXPECT_NEAR(sign.bottom(), digits.bottom(), 1);
+        EXPECT_LT(sign.height(), digits.height());
+        const QRect group = digits | sign;
+        EXPECT_NEAR(group.left() + group.width() / 2.0, 400, 2);
+        const int between = sign.left() - digits.right() - 1;
+        EXPECT_GE(between, 2);
+        if (gap) {
+            EXPECT_NEAR(between, *gap, 1);
+        }
+        gap = between;
     }
 }
 

@@ -322,12 +322,14 @@ TEST_F(LanguageScreens, SelectionDropDownIsDrawnAsTheFirmwareScreens) {
     EXPECT_EQ(twin.grab().copy(selector), original.grab().copy(selector));
 
     twin.click(QStringLiteral("languageSelector"));
+    // Qt drops a move to where the pointer already is, even in another window: without a way
+    // in, the second click would leave its selector hovered.
+    original.hover(away);
     original.click(QStringLiteral("languageSelector"));
     const QPointF row = twin.rectOf(QStringLiteral("languageCell_4")).center();
     const QRect panel = twin.rectOf(QStringLiteral("languageListPanel")).toAlignedRect();
     ASSERT_EQ(panel, QRect(152, 252, 496, 176));
-    // Qt drops a move to where the pointer already is, even in another window: each view is
-    // entered from elsewhere.
+    // Each view is entered from elsewhere, for the same reason.
     const auto hoveredPanel = [&](const QmlViewHarness& view) {
         view.hover(away);
         view.hover(row);

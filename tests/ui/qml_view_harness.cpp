@@ -139,6 +139,17 @@ void QmlViewHarness::click(QPointF point) const {
     settle(5);
 }
 
+void QmlViewHarness::press(QPointF point) const {
+    QTest::mouseMove(window_, point.toPoint());
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    settle(5);
+}
+
+void QmlViewHarness::release(QPointF point) const {
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    settle(5);
+}
+
 void QmlViewHarness::click(const QString& objectName) const {
     click(rectOf(objectName).center());
 }

@@ -51,6 +51,9 @@ class QmlViewHarness {
     // Pointer actions at a point in window coordinates.
     void hover(QPointF point) const;
     void click(QPointF point) const;
+    // Holds the left button down at a point, and lets it go.
+    void press(QPointF point) const;
+    void release(QPointF point) const;
     // Clicks the centre of the named item.
     void click(const QString& objectName) const;
 

@@ -576,6 +576,89 @@ TEST_F(ScreensViewTest, BottomButtonLabelTurnsAccentWhileHovered) {
     }
 }
 
+// Every button answers the pointer: a hovered and a pressed look, each unlike the other and
+// unlike the button at rest, and a hand cursor. What cannot be clicked keeps its look and the
+// arrow. Compared on the rendered button.
+TEST_F(ScreensViewTest, ButtonsHaveHoveredAndPressedLooksAndAHandCursor) {
+    const QVariantMap english{{QStringLiteral("id"), 1},
+                              {QStringLiteral("languageId"), 1},
+                              {QStringLiteral("key"), QStringLiteral("en")},
+                              {QStringLiteral("displayName"), QStringLiteral("English")}};
+    struct Case {
+        const char* name;
+        const char* file;
+        QVariantMap properties;
+        QPointF at;  // on the button, away from its label
+        bool clickable = true;
+    };
+    const Case cases[] = {
+        {"bottom", "BottomActionButton.qml", {{"type", "start"}}, {100, 42}},
+        {"popup primary",
+         "PopupButton.qml",
+         {{"title", "Try again"}, {"style", "primary"}, {"width", 200}},
+         {16, 28}},
+        {"popup secondary",
+         "PopupButton.qml",
+         {{"title", "Cancel"}, {"style", "secondary"}, {"width", 200}},
+         {16, 28}},
+        {"home light",
+         "HomeActionButton.qml",
+         {{"title", "Language Settings"}, {"iconName", "ic_language"}, {"style", "light"}},
+         {12, 36}},
+        {"home dark",
+         "HomeActionButton.qml",
+         {{"title", "Firmware Update"}, {"iconName", "ic_update"}, {"style", "dark"}},
+         {12, 36}},
+        {"language selector",
+         "FirmwareLanguageSelectorButton.qml",
+         {{"title", "English"}},
+         {100, 24}},
+        {"firmware language", "FirmwareLanguageCell.qml", {{"option", english}}, {130, 24}},
+        {"headset language", "LanguageSettingCell.qml", {{"option", english}}, {130, 28}},
+        // The headset's current language is set already: a click on it changes nothing.
+        {"current headset language",
+         "LanguageSettingCell.qml",
+         {{"option", english}, {"isSelected", true}},
+         {130, 28},
+         false},
+    };
+    const QPointF away(790, 590);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = load(QString::fromLatin1(c.file), c.properties);
+        ASSERT_TRUE(view->ok());
+        auto* button = qobject_cast<QQuickItem*>(view->root());
+        const auto cursor = [&] { return view->window()->cursor().shape(); };
+
+        // In and out first: a new window may not know where the pointer is.
+        view->hover(c.at);
+        view->hover(away);
+        const QImage rest = view->grab(button);
+        view->hover(c.at);
+        const QImage hovered = view->grab(button);
+        EXPECT_EQ(cursor(), c.clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        view->press(c.at);
+        const QImage pressed = view->grab(button);
+        EXPECT_EQ(button->property("isPressed").toBool(), c.clickable);
+        if (c.clickable) {
+            EXPECT_NE(hovered, rest);
+            EXPECT_NE(pressed, rest);
+            EXPECT_NE(pressed, hovered);
+        } else {
+            EXPECT_EQ(hovered, rest);
+            EXPECT_EQ(pressed, rest);
+        }
+        // Dragged off while held, it is no longer pressed, and a release there is no click.
+        QSignalSpy actions(button, SIGNAL(action()));
+        view->hover(away);
+        EXPECT_FALSE(button->property("isPressed").toBool());
+        view->release(away);
+        EXPECT_EQ(actions.count(), 0);
+        EXPECT_EQ(view->grab(button), rest);
+        EXPECT_EQ(cursor(), Qt::ArrowCursor);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Popup card
 

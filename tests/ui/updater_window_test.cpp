@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTranslator>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -347,6 +348,80 @@ TEST_F(UpdaterWindowTest, ChromeFollowsTheScreenTraits) {
     ASSERT_TRUE(reaches(AppScreen::viewController));
     click(QStringLiteral("closeButton"));
     EXPECT_EQ(terminated_, 1);
+}
+
+// Where the cross does nothing (while the headset is looked for or written) it is drawn
+// faintly and takes neither a hover look nor a hand cursor; elsewhere it darkens while hovered
+// and more while pressed. The logo shows the hand only where it leads home.
+TEST_F(UpdaterWindowTest, TheCrossAndTheLogoAnswerThePointerOnlyWhereTheyDoSomething) {
+    clock_.setHold([] { return true; });
+    open();
+    const auto cursor = [&] { return window_->cursor().shape(); };
+    // The darkest red value of the cross as drawn: the system gray is 0x8E.
+    const auto darkest = [&] {
+        const QImage picture = grab();
+        const qreal scale = picture.width() / qreal(window_->width());
+        const QRect area = QRectF(rectOf(QStringLiteral("closeButton")).topLeft() * scale,
+                                  rectOf(QStringLiteral("closeButton")).size() * scale)
+                               .toAlignedRect();
+        int value = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                value = std::min(value, picture.pixelColor(x, y).red());
+        return value;
+    };
+    const QPointF away = kContentOrigin + QPoint(400, 300);
+    struct Case {
+        AppScreen screen;
+        bool acts;
+    };
+    const Case cases[] = {
+        {AppScreen::viewController, true},           {AppScreen::recognitionInfoView, true},
+        {AppScreen::failconnectView, true},          {AppScreen::loadingView, false},
+        {AppScreen::languageSettingView, true},      {AppScreen::languageSelectionView, true},
+        {AppScreen::firmwareUpdateView, true},       {AppScreen::alreadyFirmwareView, true},
+        {AppScreen::firmwareDownloadView, false},    {AppScreen::firmwareInstallingView, false},
+        {AppScreen::firmwareUpdateFailedView, true}, {AppScreen::finishView, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(appScreenName(c.screen).toStdString());
+        controller().setScreen(c.screen);
+        ASSERT_TRUE(reaches(c.screen));
+        EXPECT_EQ(controller().closeAllowed(), c.acts);
+        const QPointF cross = rectOf(QStringLiteral("closeButton")).center();
+        hover(away);
+        const int rest = darkest();
+        if (c.acts) {
+            EXPECT_NEAR(rest, 0x8E, 12);
+        } else {
+            EXPECT_GT(rest, 0x8E + 30) << "not dimmed";
+        }
+
+        hover(cross);
+        EXPECT_EQ(cursor(), c.acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        const int hovered = darkest();
+        QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, cross.toPoint());
+        spin(10);
+        const int pressed = darkest();
+        if (c.acts) {
+            EXPECT_LT(hovered, rest - 10);
+            EXPECT_LT(pressed, hovered - 10);
+        } else {
+            EXPECT_EQ(hovered, rest);
+            EXPECT_EQ(pressed, rest);
+        }
+        // Let go away from it: no click.
+        hover(away);
+        QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, away.toPoint());
+        spin(10);
+        EXPECT_EQ(darkest(), rest);
+
+        hover(rectOf(QStringLiteral("logoButton")).center());
+        EXPECT_EQ(cursor(), c.acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (c.screen == AppScreen::firmwareDownloadView)
+            saveScreenshot(QStringLiteral("window_download_cross_dimmed"));
+        hover(away);
+    }
+    EXPECT_EQ(terminated_, 0);
 }
 
 // A close request of the window manager (Alt+F4, WM_DELETE_WINDOW) goes where the close

@@ -7,6 +7,8 @@ Rectangle {
     // "start", "next", "done" or "ok"
     property string type: "start"
     property bool isHovering: mouseArea.containsMouse
+    // Held down with the pointer still on it: a release there is a click.
+    readonly property bool isPressed: mouseArea.pressed && mouseArea.containsMouse
     signal action()
 
     readonly property string label: {
@@ -21,7 +23,7 @@ Rectangle {
     objectName: "bottomActionButton"
     width: parent ? parent.width : 800
     height: 84
-    color: Theme.white
+    color: isPressed ? Theme.pressedLightButton : Theme.white
 
     activeFocusOnTab: true
     Keys.onPressed: event => {
@@ -46,7 +48,7 @@ Rectangle {
         minimumPixelSize: 16
         elide: Text.ElideRight
         Accessible.ignored: true
-        color: button.isHovering ? Theme.accent : Theme.primaryText
+        color: button.isHovering || button.isPressed ? Theme.accent : Theme.primaryText
     }
 
     // Inside: the button runs along the window's bottom edge.
@@ -58,6 +60,7 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: button.action()
     }
 }

@@ -100,12 +100,19 @@ Item {
             Image {
                 id: logo
                 objectName: "logoButton"
+                // Where the logo leads home it answers the pointer like a button; elsewhere
+                // it only shows the version while hovered.
+                readonly property bool isActive: root.controller.logoReturnsHome
+                readonly property bool isHovering: isActive && logoMouse.containsMouse
+                readonly property bool isPressed: isActive && logoMouse.pressed
+                                                  && logoMouse.containsMouse
                 width: 95
                 height: implicitWidth > 0 ? Math.round(95 * implicitHeight / implicitWidth) : 0
                 source: "qrc:/halvik/images/halvik_logo.svg"
                 sourceSize.width: 190
                 fillMode: Image.PreserveAspectFit
                 smooth: true
+                opacity: isPressed ? 0.6 : isHovering ? 0.8 : 1
                 // A way home, where the screen allows it.
                 activeFocusOnTab: root.controller.logoReturnsHome
                 Keys.onPressed: event => {
@@ -123,9 +130,10 @@ Item {
                     radius: 4
                 }
                 MouseArea {
+                    id: logoMouse
                     anchors.fill: parent
                     hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
+                    cursorShape: logo.isActive ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onContainsMouseChanged: root.controller.isHoveringLogo = containsMouse
                     onClicked: root.controller.logoTapped()
                 }
@@ -143,11 +151,20 @@ Item {
         Item {
             id: closeButton
             objectName: "closeButton"
+            // Where closing is refused (while the headset is looked for or written, under a
+            // popup) the cross is drawn faintly and answers the pointer with nothing.
+            readonly property bool isActive: root.controller.closeAllowed && !root.popupShown
+            readonly property bool isHovering: isActive && closeMouse.containsMouse
+            readonly property bool isPressed: isActive && closeMouse.pressed
+                                              && closeMouse.containsMouse
+            readonly property color crossColor: isPressed ? Theme.pressedCross
+                                              : isHovering ? Theme.hoveredCross : Theme.gray
             x: parent.width - 24 - width
             y: 20
             width: 24
             height: 24
             activeFocusOnTab: root.controller.closeAllowed
+            opacity: isActive ? 1 : Theme.inactiveOpacity
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                         || event.key === Qt.Key_Space) {
@@ -167,7 +184,8 @@ Item {
                 height: 32
                 sourceSize.width: 64
                 sourceSize.height: 64
-                source: "image://symbol/xmark?color=" + encodeURIComponent(String(Theme.gray))
+                source: "image://symbol/xmark?color="
+                        + encodeURIComponent(String(closeButton.crossColor))
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 Accessible.ignored: true
@@ -176,8 +194,10 @@ Item {
                 radius: 4
             }
             MouseArea {
+                id: closeMouse
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
+                hoverEnabled: true
+                cursorShape: closeButton.isActive ? Qt.PointingHandCursor : Qt.ArrowCursor
                 onClicked: root.controller.closeIfAllowed()
             }
         }

@@ -8,13 +8,16 @@ Rectangle {
     property var option: null
     property bool isSelected: false
     readonly property bool isHovering: mouseArea.containsMouse
+    // Held down with the pointer still on it: a release there is a click.
+    readonly property bool isPressed: mouseArea.pressed && mouseArea.containsMouse
     readonly property bool isHighlighted: isSelected || isHovering
     signal action()
 
     width: 152
     height: 48
     radius: 8
-    color: isHighlighted ? Theme.selectedFirmwareLanguage : "transparent"
+    color: isPressed ? Theme.pressedFirmwareLanguage
+                     : isHighlighted ? Theme.selectedFirmwareLanguage : "transparent"
     // Reached with the arrow keys from the open list; Return or Space chooses.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -74,6 +77,7 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: cell.action()
     }
 }

@@ -7,12 +7,16 @@ Rectangle {
 
     property string title
     property bool isExpanded: false
+    readonly property bool isHovering: mouseArea.containsMouse
+    // Held down with the pointer still on it: a release there is a click.
+    readonly property bool isPressed: mouseArea.pressed && mouseArea.containsMouse
     signal action()
 
     width: 184
     height: 48
     radius: 8
-    color: Theme.white
+    color: isPressed ? Theme.pressedLightButton
+                     : isHovering ? Theme.hoveredLightButton : Theme.white
     border.width: 1
     border.color: Qt.rgba(0, 0, 0, 0.12)
     activeFocusOnTab: true
@@ -67,7 +71,10 @@ Rectangle {
     }
 
     MouseArea {
+        id: mouseArea
         anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: button.action()
     }
 }

@@ -55,33 +55,68 @@ Item {
         wrapMode: Text.WordWrap
     }
 
-    Text {
-        objectName: "figure"
-        Accessible.ignored: true
-        x: 313
-        y: 284
-        width: 128
-        height: 56
-        text: String(root.progress)
-        font: Theme.font("HALVIK", 48)
-        color: Theme.bodyText
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-    }
+    // The percentage: the figure and its sign set as one group, centred on the window's
+    // middle like the texts and the bar, the smaller sign standing on the figure's baseline.
+    // Spaced by the drawn shapes of the loaded face rather than by advances, whose side
+    // bearings differ from digit to digit: "1 %" and "100%" keep the same space before the
+    // sign, and the group's ink is what stands in the middle.
+    Item {
+        id: percentage
+        objectName: "percentage"
+        // Between the last digit's ink and the sign's.
+        readonly property int gap: 4
+        readonly property string figureText: String(root.progress)
+        // Where the ink starts and ends along the line, from each text's origin, by the
+        // shapes of the outer glyphs (a whole string's tight box is looser).
+        readonly property real figureInkLeft:
+            figureFace.tightBoundingRect(figureText.charAt(0)).x
+        readonly property real figureInkRight: {
+            const last = figureText.charAt(figureText.length - 1)
+            const box = figureFace.tightBoundingRect(last)
+            return figureFace.advanceWidth(figureText.slice(0, -1)) + box.x + box.width
+        }
+        readonly property rect unitInk: unitFace.tightBoundingRect("%")
+        readonly property real unitInkLeft: unitInk.x
+        readonly property real unitInkRight: unitInk.x + unitInk.width
+        readonly property real inkWidth: figureInkRight - figureInkLeft + gap
+                                         + unitInkRight - unitInkLeft
 
-    Text {
-        objectName: "unit"
-        Accessible.ignored: true
-        x: 400
-        y: 275
-        width: 128
+        x: Math.round(400 - inkWidth / 2)
+        y: 284
+        width: inkWidth
         height: 56
-        text: "%"
-        font: Theme.font("HALVIK", 26)
-        color: Theme.bodyText
-        // Its frame starts where the figure's digits end, so the sign follows them.
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignBottom
+
+        FontMetrics {
+            id: figureFace
+            font: figure.font
+        }
+        FontMetrics {
+            id: unitFace
+            font: unit.font
+        }
+
+        Text {
+            id: figure
+            objectName: "figure"
+            Accessible.ignored: true
+            anchors.verticalCenter: parent.verticalCenter
+            x: -Math.round(percentage.figureInkLeft)
+            text: percentage.figureText
+            font: Theme.font("HALVIK", 48)
+            color: Theme.bodyText
+        }
+
+        Text {
+            id: unit
+            objectName: "unit"
+            Accessible.ignored: true
+            x: Math.round(figure.x + percentage.figureInkRight + percentage.gap
+                          - percentage.unitInkLeft)
+            anchors.baseline: figure.baseline
+            text: "%"
+            font: Theme.font("HALVIK", 26)
+            color: Theme.bodyText
+        }
     }
 
     ProgressBar {

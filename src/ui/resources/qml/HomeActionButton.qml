@@ -10,6 +10,8 @@ Rectangle {
     // "light" or "dark"
     property string style: "light"
     readonly property bool isHovering: mouseArea.containsMouse
+    // Held down with the pointer still on the plate: a release there is a click.
+    readonly property bool isPressed: mouseArea.pressed && mouseArea.containsMouse
     signal action()
 
     readonly property bool isDark: style === "dark"
@@ -30,8 +32,10 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.onPressAction: button.action()
-    color: isDark ? (isHovering ? Theme.bodyText : Theme.primaryText)
-                  : (isHovering ? Theme.hoveredLightButton : Theme.white)
+    color: isDark ? (isPressed ? Theme.pressedDarkButton
+                               : isHovering ? Theme.hoveredDarkButton : Theme.primaryText)
+                  : (isPressed ? Theme.pressedLightButton
+                               : isHovering ? Theme.hoveredLightButton : Theme.white)
 
     Row {
         id: label
@@ -84,6 +88,7 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         // The rounded plate is the hit area, not its corners.
         containmentMask: QtObject {
             function contains(point: point): bool {

@@ -8,12 +8,18 @@ Rectangle {
     property var option: null
     property bool isSelected: false
     readonly property bool isHovering: mouseArea.containsMouse
+    // Held down with the pointer still on it: a release there is a click (on the current
+    // language, one that changes nothing).
+    readonly property bool isPressed: !isSelected && mouseArea.pressed && mouseArea.containsMouse
     signal action()
 
     width: 148
     height: 56
     radius: 8
-    color: isSelected ? Theme.primaryText : (isHovering ? Theme.popupSecondary : Theme.white)
+    // The current language is already set: it keeps its dark look and offers no click.
+    color: isSelected ? Theme.primaryText
+                      : isPressed ? Theme.hoveredPopupSecondary
+                                  : isHovering ? Theme.popupSecondary : Theme.white
     activeFocusOnTab: true
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -73,6 +79,7 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: cell.isSelected ? Qt.ArrowCursor : Qt.PointingHandCursor
         onClicked: cell.action()
     }
 }

@@ -11,6 +11,9 @@ Rectangle {
     signal action()
 
     readonly property bool isPrimary: style !== "secondary"
+    readonly property bool isHovering: mouseArea.containsMouse
+    // Held down with the pointer still on it: a release there is a click.
+    readonly property bool isPressed: mouseArea.pressed && mouseArea.containsMouse
 
     height: 56
     radius: 8
@@ -26,7 +29,11 @@ Rectangle {
     Accessible.name: title
     Accessible.onPressAction: button.action()
 
-    color: isPrimary ? Theme.popupPrimary : Theme.popupSecondary
+    color: isPrimary ? (isPressed ? Theme.pressedPopupPrimary
+                                  : isHovering ? Theme.hoveredPopupPrimary : Theme.popupPrimary)
+                     : (isPressed ? Theme.pressedPopupSecondary
+                                  : isHovering ? Theme.hoveredPopupSecondary
+                                               : Theme.popupSecondary)
 
     Text {
         objectName: "popupButtonLabel"
@@ -50,7 +57,10 @@ Rectangle {
     }
 
     MouseArea {
+        id: mouseArea
         anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: button.action()
     }
 }

@@ -15,6 +15,21 @@ QtObject {
     readonly property color progressTrack: "#D5D8DB"
     readonly property color selectedFirmwareLanguage: "#FBF4F4"
     readonly property color white: "#FFFFFF"
+
+    // Hovered and pressed looks of the buttons: a pressed button goes one step further in the
+    // direction its hover goes, so the three states stay apart on every plate.
+    readonly property color hoveredDarkButton: "#464646"
+    readonly property color pressedDarkButton: "#5C5C5C"
+    readonly property color pressedLightButton: "#ECEEEF"
+    readonly property color hoveredPopupPrimary: "#3B393C"
+    readonly property color pressedPopupPrimary: "#545255"
+    readonly property color hoveredPopupSecondary: "#E0E3E7"
+    readonly property color pressedPopupSecondary: "#D5D8DB"
+    readonly property color pressedFirmwareLanguage: "#F3E1E0"
+    readonly property color hoveredCross: "#636366"
+    readonly property color pressedCross: "#3A3A3C"
+    // A control that does nothing on this screen: drawn faintly, with no hover or pressed look.
+    readonly property real inactiveOpacity: 0.35
     readonly property color gray: "#8E8E93"  // the system gray of the chrome's texts
     // The keyboard focus ring: at least 3:1 against the background, white and black.
     readonly property color focusRing: "#0B57D0"
