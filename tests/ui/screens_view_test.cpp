@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMutex>
@@ -14,13 +15,17 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "focus_ring_contrast.h"
 #include "product_display_info.h"
 #include "qml_view_harness.h"
 #include "qt_printers.h"
+#include "resource_fonts.h"
 #include "symbol_image_provider.h"
 #include "updater_popup.h"
 
@@ -213,17 +218,25 @@ TEST_F(ScreensViewTest, HomeScreenDrawsThePosterOfItsProductAtTheDesignedFrames)
         EXPECT_EQ(view->textOf(QStringLiteral("updaterTitle")),
                   QStringLiteral("Updater Software for Linux"));
         EXPECT_EQ(view->rectOf(QStringLiteral("updaterTitle")), QRectF(216, 88, 369, 38));
+        // The brand words keep their frames' rows; where they stand along them is the line
+        // layout's (PosterBrandWordsStandAsDesignedByTheLoadedFacesMetrics).
         EXPECT_EQ(view->textOf(QStringLiteral("mainTitle")), QString::fromLatin1(c.mainTitle));
-        EXPECT_EQ(view->rectOf(QStringLiteral("mainTitle")), c.mainTitleFrame);
+        const QRectF mainTitle = view->rectOf(QStringLiteral("mainTitle"));
+        EXPECT_EQ(mainTitle.top(), c.mainTitleFrame.top());
+        EXPECT_EQ(mainTitle.height(), c.mainTitleFrame.height());
         EXPECT_EQ(view->textOf(QStringLiteral("productName")), QString::fromLatin1(c.productName));
-        EXPECT_EQ(view->rectOf(QStringLiteral("productName")), c.productNameFrame);
+        const QRectF productName = view->rectOf(QStringLiteral("productName"));
+        EXPECT_EQ(productName.top(), c.productNameFrame.top());
+        EXPECT_EQ(productName.height(), c.productNameFrame.height());
 
         QQuickItem* subTitle = view->item(QStringLiteral("subTitle"));
         ASSERT_NE(subTitle, nullptr);
         EXPECT_EQ(subTitle->isVisible(), c.subTitleFrame.has_value());
         if (c.subTitleFrame) {
             EXPECT_EQ(view->textOf(QStringLiteral("subTitle")), QStringLiteral("Series"));
-            EXPECT_EQ(view->rectOf(QStringLiteral("subTitle")), *c.subTitleFrame);
+            const QRectF subTitle = view->rectOf(QStringLiteral("subTitle"));
+            EXPECT_EQ(subTitle.top(), c.subTitleFrame->top());
+            EXPECT_EQ(subTitle.height(), c.subTitleFrame->height());
         }
 
         QQuickItem* image = view->item(QStringLiteral("productImage"));
@@ -246,6 +259,106 @@ TEST_F(ScreensViewTest, HomeScreenDrawsThePosterOfItsProductAtTheDesignedFrames)
         EXPECT_TRUE(near(view->colorAt({40, 460}), kBackground));
         view->saveScreenshot(QStringLiteral("home_%1").arg(c.name));
     }
+}
+
+// A poster word's font at the size its frame's height leaves it, never below its minimum.
+QFont fittedFont(const QQuickItem* word, const QRectF& frame) {
+    QFont font = word->property("font").value<QFont>();
+    const qreal height = QFontMetricsF(font).height();
+    if (height > frame.height()) {
+        font.setPixelSize(std::max(word->property("minimumPixelSize").toInt(),
+                                   int(std::floor(font.pixelSize() * frame.height() / height))));
+    }
+    return font;
+}
+
+// The poster's frames were drawn around a wider brand face than the one shipped. The words
+// stand as one line instead: each as wide as the loaded face sets it, the designed spaces
+// between the frames kept, the line centred where the designed one is. Measured with the
+// metrics of the fonts the items use, and on the rendered ink.
+TEST_F(ScreensViewTest, PosterBrandWordsStandAsDesignedByTheLoadedFacesMetrics) {
+    for (const PosterCase& c : posterCases()) {
+        SCOPED_TRACE(c.name);
+        auto view = load(QStringLiteral("ViewController.qml"),
+                         {{QStringLiteral("product"), static_cast<int>(c.variant)}});
+        ASSERT_TRUE(view->ok());
+        // Its advance at that size; scaling the full size's advance may round one pixel apart.
+        const auto widthOf = [&](const char* name, const QRectF& frame) {
+            const QQuickItem* word = view->item(QString::fromLatin1(name));
+            const QFontMetricsF face(fittedFont(word, frame));
+            return std::min(frame.width(),
+                            std::ceil(face.horizontalAdvance(word->property("text").toString())));
+        };
+        const QRectF mainTitle = view->rectOf(QStringLiteral("mainTitle"));
+        const QRectF productName = view->rectOf(QStringLiteral("productName"));
+        EXPECT_NEAR(mainTitle.width(), widthOf("mainTitle", c.mainTitleFrame), 1);
+        EXPECT_NEAR(productName.width(), widthOf("productName", c.productNameFrame), 1);
+        EXPECT_EQ(productName.left() - mainTitle.right(),
+                  c.productNameFrame.left() - c.mainTitleFrame.right());
+        qreal lineRight = productName.right();
+        qreal designedRight = c.productNameFrame.right();
+        if (c.subTitleFrame) {
+            const QRectF subTitle = view->rectOf(QStringLiteral("subTitle"));
+            EXPECT_NEAR(subTitle.width(), widthOf("subTitle", *c.subTitleFrame), 1);
+            EXPECT_EQ(subTitle.left() - productName.right(),
+                      c.subTitleFrame->left() - c.productNameFrame.right());
+            lineRight = subTitle.right();
+            designedRight = c.subTitleFrame->right();
+        }
+        EXPECT_NEAR((mainTitle.left() + lineRight) / 2,
+                    (c.mainTitleFrame.left() + designedRight) / 2, 0.5);
+        for (const char* name : {"mainTitle", "productName"}) {
+            EXPECT_FALSE(view->item(QString::fromLatin1(name))->property("truncated").toBool())
+                << name;
+        }
+
+        // On the picture: the space between the words' ink is the designed one, plus the
+        // face's own side bearings, not a hole.
+        const QImage picture = view->grab();
+        const QRect mainInk = inkBounds(picture, mainTitle, kBackground);
+        const QRect productInk = inkBounds(picture, productName, kBackground);
+        ASSERT_FALSE(mainInk.isEmpty());
+        ASSERT_FALSE(productInk.isEmpty());
+        const int designedGap = int(c.productNameFrame.left() - c.mainTitleFrame.right());
+        const int inkGap = productInk.left() - mainInk.right() - 1;
+        EXPECT_GE(inkGap, designedGap - 1);
+        EXPECT_LE(inkGap, designedGap + 12);
+    }
+}
+
+// The word-mark and "Vex" as drawn: their ink stands the designed 16 apart plus exactly the
+// side bearings the shipped face gives K and V, measured with its metrics.
+TEST_F(ScreensViewTest, HalvikAndVexStandTheirDesignedSpaceApart) {
+    auto view = load(QStringLiteral("ViewController.qml"),
+                     {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)}});
+    ASSERT_TRUE(view->ok());
+    const QQuickItem* mainTitle = view->item(QStringLiteral("mainTitle"));
+    const QQuickItem* productName = view->item(QStringLiteral("productName"));
+    ASSERT_EQ(QFontInfo(mainTitle->property("font").value<QFont>()).family(), brandFontFamily());
+    const ProductDisplayInfo info = displayInfo(ProductVariant::halvikVex);
+    // Where a word's ink starts and ends in the window: the text is centred in its item; its
+    // first glyph's shape starts it and its last one's ends it.
+    const auto inkSpan = [&](const QQuickItem* word, const QRectF& frame) {
+        const QFontMetricsF face(fittedFont(word, frame));
+        const QString text = word->property("text").toString();
+        const QRectF box = word->mapRectToScene(QRectF(0, 0, word->width(), word->height()));
+        const qreal start = box.left() + (box.width() - face.horizontalAdvance(text)) / 2;
+        return std::pair{start + face.tightBoundingRect(text.left(1)).left(),
+                         start + face.horizontalAdvance(text.chopped(1)) +
+                             face.tightBoundingRect(text.right(1)).right()};
+    };
+    const qreal expectedGap = inkSpan(productName, info.halvikProductLabelFrame).first -
+                              inkSpan(mainTitle, info.halvikLabelFrame).second;
+    const QRectF mainBox = view->rectOf(QStringLiteral("mainTitle"));
+    const QRectF productBox = view->rectOf(QStringLiteral("productName"));
+    EXPECT_EQ(productBox.left() - mainBox.right(), 16);
+
+    const QImage picture = view->grab();
+    const QRect mainInk = inkBounds(picture, mainBox, kBackground);
+    const QRect productInk = inkBounds(picture, productBox, kBackground);
+    EXPECT_NEAR(productInk.left() - (mainInk.right() + 1), expectedGap, 2);
+    EXPECT_LT(productInk.left() - mainInk.right(), 30) << "the words stand apart";
+    view->saveScreenshot(QStringLiteral("home_vex_brand_words"));
 }
 
 TEST_F(ScreensViewTest, ParlaneHomeButtonsSitSideBySideLightThenDarkAndReportTaps) {
@@ -368,12 +481,15 @@ TEST_F(ScreensViewTest, PosterProductNameShrinksToSeventyPercentThenElides) {
                          {{QStringLiteral("info"), info.toVariantMap()}});
         QQuickItem* item = view->item(QStringLiteral("productName"));
         if (item == nullptr) return 0;
-        EXPECT_EQ(view->rectOf(QStringLiteral("productName")), frame);
+        const QRectF box = view->rectOf(QStringLiteral("productName"));
+        EXPECT_LE(box.width(), frame.width());
+        EXPECT_EQ(box.top(), frame.top());
+        EXPECT_EQ(box.height(), frame.height());
         EXPECT_EQ(item->property("lineCount").toInt(), 1);
         EXPECT_LE(item->property("contentWidth").toReal(), frame.width() + 0.5);
         *truncated = item->property("truncated").toBool();
         if (name.size() > 4) view->saveScreenshot(QStringLiteral("poster_long_name"));
-        return inkBounds(view->grab(), frame, kBackground).height();
+        return inkBounds(view->grab(), box, kBackground).height();
     };
     bool truncated = true;
     const int full = capitalHeight(QStringLiteral("PI"), &truncated);
