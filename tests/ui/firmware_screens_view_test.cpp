@@ -377,6 +377,63 @@ QRect inkIn(const QImage& picture, const QRectF& area) {
     return ink;
 }
 
+// The progress screens as drawn, against the rectangles of their design: each text's ink is
+// centred across its rectangle and stays inside it, the two lines do not touch, the figure's
+// ink stays in its row, and the bar's track and fill cover exactly their rectangle.
+TEST_F(FirmwareScreens, ProgressScreensDrawInsideTheirDesignedRectangles) {
+    struct Case {
+        const char* phase;
+        QRectF title;
+        QRectF note;
+    };
+    for (const Case& c : {Case{"download", {140, 64, 520, 120}, {140, 96, 520, 120}},
+                          Case{"install", {120, 64, 560, 120}, {120, 96, 560, 120}}}) {
+        SCOPED_TRACE(c.phase);
+        QmlViewHarness view(QStringLiteral("FirmwareProgressView.qml"),
+                            {{QStringLiteral("phase"), QString::fromLatin1(c.phase)},
+                             {QStringLiteral("progress"), 100}});
+        ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+        const QImage picture = view.grab();
+        // Each line's own ink: the title's above the note's middle, the note's below the
+        // title's.
+        const QRect title = inkIn(picture, c.title.adjusted(0, 0, 0, -(c.title.height() / 2 - 16)));
+        const QRect note = inkIn(picture, c.note.adjusted(0, c.note.height() / 2 - 16, 0, 0));
+        for (const auto& [ink, area] : {std::pair{title, c.title}, std::pair{note, c.note}}) {
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_TRUE(area.contains(QRectF(ink))) << ink.x() << "," << ink.y();
+            EXPECT_NEAR(ink.left() + ink.width() / 2.0, area.center().x(), 1.5);
+        }
+        EXPECT_EQ(inkIn(picture, QRectF(0, 0, 800, 284)), title | note) << "nothing else above";
+        EXPECT_GT(note.top(), title.bottom() + 2);
+        // Of the line box centred in each rectangle, the capitals stand around its middle.
+        EXPECT_NEAR(title.top() + 9, c.title.center().y(), 6);
+        EXPECT_NEAR(note.top() + 9, c.note.center().y(), 6);
+
+        const QRect figure = inkIn(picture, QRectF(0, 270, 800, 80));
+        EXPECT_TRUE(QRectF(313, 284, 128, 56).united(QRectF(400, 275, 128, 56)).contains(figure));
+
+        const QColor accent(0xB3, 0x2D, 0x26);
+        const QColor track(0xD5, 0xD8, 0xDB);
+        EXPECT_EQ(countNear(picture, {64, 380, 672, 12}, accent, 40) +
+                      countNear(picture, {0, 360, 800, 60}, accent, 40),
+                  2 * countNear(picture, {64, 380, 672, 12}, accent, 40))
+            << "fill outside the bar's rectangle";
+        EXPECT_EQ(view.colorAt({64 + 6, 386}), accent);
+        EXPECT_EQ(view.colorAt({736 - 6, 386}), accent);
+        view.root()->setProperty("progress", 0);
+        view.settle();
+        const QImage empty = view.grab();
+        EXPECT_EQ(countNear(empty, {0, 360, 800, 60}, track, 2),
+                  countNear(empty, {64, 380, 672, 12}, track, 2))
+            << "track outside the bar's rectangle";
+        EXPECT_EQ(view.colorAt({64 + 6, 386}), track);
+        EXPECT_EQ(view.colorAt({400, 380}), track);
+        EXPECT_EQ(view.colorAt({400, 391}), track);
+        EXPECT_EQ(view.colorAt({400, 379}), QColor(0xE0, 0xE3, 0xE7));
+        EXPECT_EQ(view.colorAt({400, 392}), QColor(0xE0, 0xE3, 0xE7));
+    }
+}
+
 // The figure and its sign are one group, centred on the window's middle whatever the number's
 // width, with the sign on the figure's baseline at the same distance from 1 as from 100.
 TEST_F(FirmwareScreens, PercentageIsOneCentredGroupOnTheFiguresBaseline) {
