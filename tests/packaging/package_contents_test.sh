@@ -59,6 +59,12 @@ for module in $imports QtQml; do
   grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package (import $module)"
 done
 
+# Recommends: Wayland without XWayland, and Qt's own texts in the window's language.
+recommends="$(dpkg-deb -f "$deb" Recommends | tr ',' '\n' | sed -E 's/^ +//; s/ .*//')"
+for package in qt6-wayland qt6-translations-l10n; do
+  grep -qxF "$package" <<<"$recommends" || fail "Recommends lacks $package"
+done
+
 # Software centres offer the package for the headsets' vendor ID, and the udev rule opens
 # the same vendor's nodes.
 metainfo="$unpacked/usr/share/metainfo/com.halvik.updater.metainfo.xml"
