@@ -98,6 +98,8 @@ halvik-image create "$work/qcc-large.img" --format 2 --product 0x3350 --section-
   --firmware-version 1.1.0build4 >/dev/null
 halvik-image create "$work/legacy.img" --format 1 --section-fill 6K --section-fill 2K \
   --firmware-version 1.1.0build4 >/dev/null
+halvik-image create "$work/legacy-large.img" --format 1 --section-fill 40K --section-fill 2K \
+  --firmware-version 1.1.0build4 >/dev/null
 
 # --- enumeration: decoys of the headsets' vendor and product, with other usages ---
 case_decoys() {
@@ -150,18 +152,23 @@ family() { # LABEL PRODUCT NAME IMAGE
 family qcc 0x3350 VX-E "$work/qcc.img"
 family legacy 0x5410 VX-A "$work/legacy.img"
 
-# --- the headset destroyed in the middle of the transfer ---
-case_removal() {
-  plug gone 0x3350,remove-at-block=5 || return 1
+# --- the headset destroyed in the middle of the transfer, on each family: the flash ends within
+# a few seconds of the removal (the legacy family's switch to download mode adds its 5 s wait
+# for the restart before the transfer) ---
+removal() { # PRODUCT IMAGE SECONDS
+  took=""
+  plug gone "$1,remove-at-block=5" || return 1
   start=$(date +%s)
-  run "$work/out" halvik-updater-cli flash "$work/qcc-large.img"
+  run "$work/out" halvik-updater-cli flash "$2"
   took=$(($(date +%s) - start))
   unplug gone
   expect_rc 1 && expect_exact_line "Error: Device update failed (-1): Device not found" &&
-    { [ $took -le 10 ] || { note "took $took s"; false; }; }
+    { [ $took -le "$3" ] || { note "took $took s"; false; }; }
 }
-case_removal
-report "removal in the middle of the transfer ends the flash with -1 (after ${took:-?} s)" $?
+removal 0x3350 "$work/qcc-large.img" 10
+report "qcc: removal in the middle of the transfer ends the flash with -1 (after ${took:-?} s)" $?
+removal 0x5410 "$work/legacy-large.img" 15
+report "legacy: removal in the middle of the transfer ends the flash with -1 (after ${took:-?} s)" $?
 
 # --- two processes on one headset: while one installs, the other is refused ---
 case_shared() {
