@@ -179,7 +179,7 @@ class UpdaterWindowX11Test : public ::testing::Test {
         if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
         window_ = std::get<QQuickWindow*>(loaded);
         window_->setPosition(200, 150);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 30000));
         spin(200);
     }
 
@@ -188,8 +188,17 @@ class UpdaterWindowX11Test : public ::testing::Test {
     QPoint contentOnScreen() const { return window_->position() + QPoint(margin(), margin()); }
 
     // What the X server shows, the compositor's work included.
-    QImage screenPicture(const QString& name) const {
-        const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    static QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    // The screen once `shown` holds for it (the compositor and the X server paint in their own
+    // time; a starved machine is slow), saved under `name`; the last one seen otherwise.
+    static QImage screenPicture(const QString& name,
+                                const std::function<bool(const QImage&)>& shown) {
+        QImage picture;
+        waitFor([&] {
+            picture = screen();
+            return shown(picture);
+        });
         const QString dir = QStringLiteral(HALVIK_SCREENSHOT_DIR);
         QDir().mkpath(dir);
         picture.save(dir + QStringLiteral("/x11_") + name + QStringLiteral(".png"));
@@ -211,7 +220,10 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     EXPECT_TRUE(inputShape(window_).isEmpty() ||
                 inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
     const QPoint content = contentOnScreen();
-    QImage picture = screenPicture(QStringLiteral("home_without_compositor"));
+    const auto whiteAround = [&](const QImage& shown) {
+        return shown.pixelColor(content - QPoint(3, 3)) == QColor(Qt::white);
+    };
+    QImage picture = screenPicture(QStringLiteral("home_without_compositor"), whiteAround);
     EXPECT_EQ(picture.pixelColor(content - QPoint(3, 3)), QColor(Qt::white));
     EXPECT_EQ(picture.pixelColor(content + QPoint(800 + 2, 300)), QColor(Qt::white));
 
@@ -219,13 +231,17 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     ASSERT_TRUE(compositor.started());
     ASSERT_TRUE(waitFor([&] { return margin() == kMargin; })) << "the band did not come";
     ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(848, 648); }));
-    spin(300);
     // The content stayed where it was; only it takes clicks.
     EXPECT_EQ(contentOnScreen(), content);
     EXPECT_EQ(inputShape(window_), QList<QRect>{QRect(kMargin, kMargin, 800, 600)});
-    picture = screenPicture(QStringLiteral("home_with_compositor"));
     // A soft shadow below the content, lighter further out, never black; nothing of the
     // compositor's own beyond the band, so no second shadow.
+    picture = screenPicture(QStringLiteral("home_with_compositor"), [&](const QImage& shown) {
+        const int desktop = shown.pixelColor(5, 5).red();
+        const int near = shown.pixelColor(content + QPoint(400, 600 + 3)).red();
+        const int far = shown.pixelColor(content + QPoint(400, 600 + kMargin - 3)).red();
+        return near < far && far < desktop && near > desktop / 2;
+    });
     const QColor desktop = picture.pixelColor(5, 5);
     const QColor near = picture.pixelColor(content + QPoint(400, 600 + 3));
     const QColor far = picture.pixelColor(content + QPoint(400, 600 + kMargin - 3));
@@ -241,11 +257,10 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     compositor.stop();
     ASSERT_TRUE(waitFor([&] { return margin() == 0; })) << "the band did not go";
     ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(800, 600); }));
-    spin(300);
     EXPECT_EQ(contentOnScreen(), content);
     EXPECT_TRUE(inputShape(window_).isEmpty() ||
                 inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
-    picture = screenPicture(QStringLiteral("home_after_compositor"));
+    picture = screenPicture(QStringLiteral("home_after_compositor"), whiteAround);
     EXPECT_EQ(picture.pixelColor(content - QPoint(3, 3)), QColor(Qt::white));
 }
 
