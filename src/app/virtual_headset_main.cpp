@@ -48,9 +48,15 @@ struct Headset {
 
 // Labels lines by product ID, and by position when several headsets are plugged in.
 std::string label_of(const VirtualHeadsetConfig& config, size_t index, size_t count) {
-    char label[32];
-    std::snprintf(label, sizeof(label), "0x%04X", config.productId);
-    return count > 1 ? "#" + std::to_string(index + 1) + " " + label : label;
+    // Formatted in one piece: GCC 12 at -O3 takes "#" + std::string for an overlapping copy
+    // (-Wrestrict).
+    char label[48];
+    if (count > 1) {
+        std::snprintf(label, sizeof(label), "#%zu 0x%04X", index + 1, config.productId);
+    } else {
+        std::snprintf(label, sizeof(label), "0x%04X", config.productId);
+    }
+    return label;
 }
 
 }  // namespace
