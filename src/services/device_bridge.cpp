@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -43,12 +44,23 @@ int32_t withFirmwareSource(const FirmwarePayload& payload, Fn&& call) {
     return call(source);
 }
 
+// The udev rule that opens the headsets to the user at the seat, where it is on this computer:
+// copied by hand (/etc), or installed with the program. Empty when neither holds it.
+QString udevRuleInPlace() {
+    for (const QString& path : {QStringLiteral("/etc/udev/rules.d/70-halvik-headsets.rules"),
+                                QStringLiteral(HALVIK_INSTALLED_UDEV_RULE)}) {
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
+
 // A headset that is present but refuses this user is worth telling apart: it is what every
-// user meets first when the udev rule is missing.
+// user meets first when the udev rule is missing, or came after the headset was plugged in.
 UpdaterRecognitionError notFoundError(uint16_t productId) {
     std::array<char, PATH_MAX> node{};
     if (hid_find_inaccessible(productId, node.data(), node.size())) {
-        return UpdaterRecognitionError::deviceNotFound(QString::fromLocal8Bit(node.data()));
+        return UpdaterRecognitionError::deviceNotFound(QString::fromLocal8Bit(node.data()),
+                                                       udevRuleInPlace());
     }
     return UpdaterRecognitionError::deviceNotFound();
 }

@@ -25,6 +25,15 @@ QString describe(const E::Case& value) {
                 if (c.inaccessibleNode.isEmpty())
                     return QCoreApplication::translate("UpdaterRecognitionError",
                                                        "Device not found");
+                if (!c.udevRule.isEmpty()) {
+                    return QCoreApplication::translate(
+                               "UpdaterRecognitionError",
+                               "The headset was found on %1 but cannot be opened: permission "
+                               "denied. The udev rule %2 lets the user logged in at this "
+                               "computer open it: unplug the headset and plug it in again.")
+                        .arg(c.inaccessibleNode, c.udevRule);
+                }
+                // The rule as the source tree holds it, for a program run from its build.
                 return QCoreApplication::translate(
                            "UpdaterRecognitionError",
                            "The headset was found on %1 but cannot be opened: permission "
@@ -60,8 +69,8 @@ const char* UpdaterRecognitionError::caseName() const noexcept {
 E E::unsupportedDevice(uint16_t productId) {
     return E(UnsupportedDevice{productId});
 }
-E E::deviceNotFound(QString inaccessibleNode) {
-    return E(DeviceNotFound{std::move(inaccessibleNode)});
+E E::deviceNotFound(QString inaccessibleNode, QString udevRule) {
+    return E(DeviceNotFound{std::move(inaccessibleNode), std::move(udevRule)});
 }
 E E::versionFailed() {
     return E(VersionFailed{});

@@ -17,6 +17,10 @@ class UpdaterRecognitionError final : public UpdaterError {
         // Set when a headset is present but its node refuses this user (no udev rule): the
         // description then says so and how to fix it.
         QString inaccessibleNode;
+        // With a node: the udev rule's path when the rule is on the computer already (it came
+        // after the headset was plugged in, or the user is not at the seat); empty when it
+        // still has to be installed.
+        QString udevRule;
         bool operator==(const DeviceNotFound&) const = default;
     };
     struct VersionFailed {
@@ -31,7 +35,8 @@ class UpdaterRecognitionError final : public UpdaterError {
     explicit UpdaterRecognitionError(Case value);
 
     static UpdaterRecognitionError unsupportedDevice(uint16_t productId);
-    static UpdaterRecognitionError deviceNotFound(QString inaccessibleNode = {});
+    static UpdaterRecognitionError deviceNotFound(QString inaccessibleNode = {},
+                                                  QString udevRule = {});
     static UpdaterRecognitionError versionFailed();
     static UpdaterRecognitionError cancelled();
 

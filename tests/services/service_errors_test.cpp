@@ -80,6 +80,14 @@ const ErrorCase kErrorCases[] = {
      "The headset was found on /dev/hidraw3 but cannot be opened: permission denied. Install "
      "packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset "
      "and plug it in again."},
+    // The rule is in place already: the headset came first, or the user is not at the seat.
+    {raising(RecognitionError::deviceNotFound(
+         QStringLiteral("/dev/hidraw3"),
+         QStringLiteral("/usr/lib/udev/rules.d/70-halvik-headsets.rules"))),
+     "UpdaterRecognitionError", "deviceNotFound",
+     "The headset was found on /dev/hidraw3 but cannot be opened: permission denied. The udev "
+     "rule /usr/lib/udev/rules.d/70-halvik-headsets.rules lets the user logged in at this "
+     "computer open it: unplug the headset and plug it in again."},
     {raising(RecognitionError::versionFailed()), "UpdaterRecognitionError", "versionFailed",
      "Failed to read firmware version"},
     {raising(RecognitionError::cancelled()), "UpdaterRecognitionError", "cancelled",

@@ -556,22 +556,33 @@ TEST_F(ScreensViewTest, ConnectionScreensStackTheirTextsAndPicturesFromTheTop) {
 
 // A headset that is there but cannot be used: the reason goes where the note would be.
 TEST_F(ScreensViewTest, ConnectionFailureSaysWhyAHeadsetThatIsThereCannotBeUsed) {
-    const QString problem = QStringLiteral(
-        "The headset was found on /dev/hidraw3 but cannot be opened: permission denied. Install "
-        "packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset "
-        "and plug it in again.");
-    auto view = load(QStringLiteral("FailConnectionView.qml"),
-                     {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)},
-                      {QStringLiteral("problemText"), problem}});
-    ASSERT_TRUE(view->ok());
-    EXPECT_EQ(view->textOf(QStringLiteral("problemLine")), problem);
-    const QRectF note = view->rectOf(QStringLiteral("noteImage"));
-    const QRectF line = view->rectOf(QStringLiteral("problemLine"));
-    EXPECT_TRUE(note.contains(line)) << line.y() << " in " << note.y();
-    QQuickItem* text = view->item(QStringLiteral("problemLine"));
-    EXPECT_FALSE(text->property("truncated").toBool());
-    EXPECT_TRUE(near(inkColor(view->grab(), note, kBackground), kPrimaryText, 8));
-    view->saveScreenshot(QStringLiteral("FailConnectionView-problem"));
+    // Both permission texts: the rule still to install, and the installed rule named.
+    const QString problems[] = {
+        QStringLiteral(
+            "The headset was found on /dev/hidraw3 but cannot be opened: permission denied. "
+            "Install packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug "
+            "the headset and plug it in again."),
+        QStringLiteral("The headset was found on /dev/hidraw3 but cannot be opened: permission "
+                       "denied. The udev rule /usr/lib/udev/rules.d/70-halvik-headsets.rules "
+                       "lets the user logged in at this computer open it: unplug the headset "
+                       "and plug it in again."),
+    };
+    for (const QString& problem : problems) {
+        SCOPED_TRACE(problem.toStdString());
+        auto view = load(QStringLiteral("FailConnectionView.qml"),
+                         {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)},
+                          {QStringLiteral("problemText"), problem}});
+        ASSERT_TRUE(view->ok());
+        EXPECT_EQ(view->textOf(QStringLiteral("problemLine")), problem);
+        const QRectF note = view->rectOf(QStringLiteral("noteImage"));
+        const QRectF line = view->rectOf(QStringLiteral("problemLine"));
+        EXPECT_TRUE(note.contains(line)) << line.y() << " in " << note.y();
+        QQuickItem* text = view->item(QStringLiteral("problemLine"));
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_TRUE(near(inkColor(view->grab(), note, kBackground), kPrimaryText, 8));
+        if (&problem == &problems[0])
+            view->saveScreenshot(QStringLiteral("FailConnectionView-problem"));
+    }
 
     auto plain = load(QStringLiteral("FailConnectionView.qml"),
                       {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)}});

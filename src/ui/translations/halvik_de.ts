@@ -562,6 +562,10 @@ Meldung verschwindet.</translation>
         <translation>Gerät nicht gefunden</translation>
     </message>
     <message>
+        <source>The headset was found on %1 but cannot be opened: permission denied. The udev rule %2 lets the user logged in at this computer open it: unplug the headset and plug it in again.</source>
+        <translation>Das Headset wurde an %1 gefunden, kann aber nicht geöffnet werden: Zugriff verweigert. Die udev-Regel %2 erlaubt dem an diesem Computer angemeldeten Benutzer den Zugriff: Trennen Sie das Headset und schließen Sie es wieder an.</translation>
+    </message>
+    <message>
         <source>The headset was found on %1 but cannot be opened: permission denied. Install packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset and plug it in again.</source>
         <translation>Das Headset wurde an %1 gefunden, kann aber nicht geöffnet werden: Zugriff verweigert. Installieren Sie packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, trennen Sie dann das Headset und schließen Sie es wieder an.</translation>
     </message>

@@ -562,6 +562,10 @@ ce message disparaisse.</translation>
         <translation>Appareil introuvable</translation>
     </message>
     <message>
+        <source>The headset was found on %1 but cannot be opened: permission denied. The udev rule %2 lets the user logged in at this computer open it: unplug the headset and plug it in again.</source>
+        <translation>Le casque a été trouvé sur %1 mais ne peut pas être ouvert : permission refusée. La règle udev %2 permet à l&apos;utilisateur connecté sur cet ordinateur de l&apos;ouvrir : débranchez le casque et rebranchez-le.</translation>
+    </message>
+    <message>
         <source>The headset was found on %1 but cannot be opened: permission denied. Install packaging/udev/70-halvik-headsets.rules in /etc/udev/rules.d/, then unplug the headset and plug it in again.</source>
         <translation>Le casque a été trouvé sur %1 mais ne peut pas être ouvert : permission refusée. Installez packaging/udev/70-halvik-headsets.rules dans /etc/udev/rules.d/, puis débranchez le casque et rebranchez-le.</translation>
     </message>
