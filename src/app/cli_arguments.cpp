@@ -26,8 +26,10 @@ const QString kHelpText = QStringLiteral(
     "                     check, download, install and verify the offered firmware\n"
     "                     (NAME: one of the languages 'check' lists); a firmware older\n"
     "                     than the installed one only with --allow-older\n"
+#ifndef HALVIK_NO_SELF_UPDATE
     "  self-update --check\n"
     "                     ask the server whether a newer updater exists\n"
+#endif
     "  serve-demo [--port N]\n"
     "                     run the demo firmware server on 127.0.0.1\n"
     "\n"
@@ -53,6 +55,13 @@ const QString kHelpText = QStringLiteral(
     "  QT_LOGGING_RULES   choose diagnostics by category, e.g. 'halvik.*.debug=true'\n"
     "\n"
     "Virtual headset knobs (comma-separated after the product ID):\n");
+
+#ifdef HALVIK_NO_SELF_UPDATE
+// A distribution's build: its package manager brings newer versions of the updater.
+const QString kNoSelfUpdate = QStringLiteral(
+    "%1: this build has no 'self-update': the distribution's package manager updates the "
+    "updater");
+#endif
 
 struct GlobalOptions {
     QCommandLineOption simulate{QStringLiteral("simulate"), QString(), QStringLiteral("DEVICE")};
@@ -204,6 +213,11 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
     inv.command = words.first();
     const CommandSpec* entry = findCommand(inv.command);
     if (!entry) return usageError(QStringLiteral("unknown command '%1'").arg(inv.command));
+#ifdef HALVIK_NO_SELF_UPDATE
+    if (inv.command == QLatin1String("self-update")) {
+        return CliAnswer{kExitUsage, kNoSelfUpdate.arg(QLatin1String(kCliProgram))};
+    }
+#endif
     takeGlobals(g, global, inv);
 
     const CommandOptions c;

@@ -5,7 +5,7 @@
 #include "cli_exit_codes.h"
 #include "visible_text.h"
 
-QCoro::Task<int> checkForUpdaterUpdate(const AppUpdateService& service, std::stop_token stop) {
+QCoro::Task<int> checkForUpdaterUpdate(AppUpdateService service, std::stop_token stop) {
     const std::optional<AppSoftwareUpdateInfo> offer = co_await service.fetchAvailableUpdate(stop);
     if (!offer) {
         std::printf("The updater is up to date (version %s).\n",

@@ -1,4 +1,4 @@
-// self-update --check: whether the server offers a newer updater.
+// self-update --check: whether the server offers a newer updater. The task keeps the service.
 #pragma once
 
 #include <QCoroTask>
@@ -6,4 +6,4 @@
 
 #include "app_update_service.h"
 
-QCoro::Task<int> checkForUpdaterUpdate(const AppUpdateService& service, std::stop_token stop);
+QCoro::Task<int> checkForUpdaterUpdate(AppUpdateService service, std::stop_token stop);

@@ -48,7 +48,9 @@
 #include "logging_categories.h"
 #include "loopback_http_server.h"
 #include "network_error.h"
+#ifndef HALVIK_NO_SELF_UPDATE
 #include "self_update_command.h"
+#endif
 #include "service_clock.h"
 #include "simulated_headset.h"
 #include "sleep_inhibitor.h"
@@ -236,8 +238,8 @@ QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
 // The exit code, or the device command to run on the event loop.
 std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCommands& device,
                                              FirmwareCommands& firmware,
-                                             const AppUpdateService& selfUpdate,
-                                             const CliStop& stop) {
+                                             const std::shared_ptr<HttpClient>& http,
+                                             const QUrl& server, const CliStop& stop) {
     const QString& command = inv.command;
     if (command == QLatin1String("devices")) return run_devices(inv.json);
     if (command == QLatin1String("image")) return run_image(inv.arguments[0]);
@@ -249,9 +251,15 @@ std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCom
         if (inv.json) return firmware.check(true);
         return run_command(firmware.check(false), stop);
     }
+#ifndef HALVIK_NO_SELF_UPDATE
     if (command == QLatin1String("self-update")) {
-        return run_command(checkForUpdaterUpdate(selfUpdate, stop.token()), stop);
+        return run_command(checkForUpdaterUpdate(AppUpdateService(server, http), stop.token()),
+                           stop);
     }
+#else
+    Q_UNUSED(http);
+    Q_UNUSED(server);
+#endif
     if (command == QLatin1String("update")) {
         return run_command(firmware.update(inv.language, inv.allowOlder), stop);
     }
@@ -317,7 +325,6 @@ int main(int argc, char** argv) {
     const FirmwareUpdateManager manager =
         FirmwareUpdateManager::makeDefault(server, http, clockToUse);
     FirmwareCommands firmware(manager, stop, keepAwake);
-    const AppUpdateService selfUpdate(server, http);
 
     if (serving) {
         LoopbackHttpServer demo;
@@ -327,7 +334,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
 
-    auto work = dispatch(inv, device, firmware, selfUpdate, stop);
+    auto work = dispatch(inv, device, firmware, http, server, stop);
     if (const int* code = std::get_if<int>(&work)) return *code;
 
     int exitCode = kExitFailed;

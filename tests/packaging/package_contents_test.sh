@@ -83,6 +83,28 @@ done
 bash -n "$unpacked/usr/share/bash-completion/completions/halvik-updater-cli" ||
   fail "the bash completion does not parse"
 
+# A distribution updates the updater itself: the package's programs have no self-update, and
+# their help, man pages and completion do not offer it.
+cli="$unpacked/usr/bin/halvik-updater-cli"
+"$cli" --help | grep -q 'self-update' && fail "halvik-updater-cli --help offers self-update"
+rc=0
+answer="$("$cli" self-update --check 2>&1)" || rc=$?
+[ "$rc" -eq 2 ] && grep -q "the distribution's package manager updates the updater" <<<"$answer" ||
+  fail "self-update --check answered ($rc): $answer"
+for page in halvik-updater halvik-updater-cli; do
+  text="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$unpacked/usr/share/man/man1/$page.1.gz")"
+  grep -q 'self-update\|newer version of the updater' <<<"$text" &&
+    fail "$page(1) offers self-update"
+  grep -q "the distribution's packages" <<<"$text" || fail "$page(1) does not say who updates it"
+done
+completion="$unpacked/usr/share/bash-completion/completions/halvik-updater-cli"
+offered="$(bash -c "source /usr/share/bash-completion/bash_completion 2>/dev/null
+  source '$completion'
+  COMP_WORDS=(halvik-updater-cli ''); COMP_CWORD=1; COMP_LINE='halvik-updater-cli '
+  COMP_POINT=\${#COMP_LINE}; _halvik_updater_cli; echo \"\${COMPREPLY[*]}\"")"
+grep -q 'update' <<<"$offered" || fail "the completion offers no commands: '$offered'"
+grep -q 'self-update' <<<"$offered" && fail "the completion offers self-update"
+
 # Only Debian's copyright file carries the licences in the package.
 grep -q '^License: OFL-1.1$' "$unpacked/usr/share/doc/halvik-updater/copyright" ||
   fail "copyright lacks the fonts' licence"
