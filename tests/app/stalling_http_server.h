@@ -2,61 +2,33 @@
 // without a word, so that a test can stop a program while it waits for the network.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "loopback_listener.h"
 
 class StallingHttpServer {
   public:
     // `answers`: request path → body, served with status 200.
     explicit StallingHttpServer(std::map<std::string, std::string> answers)
-        : answers_(std::move(answers)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener_, 8) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
+        : answers_(std::move(answers)) {}
     ~StallingHttpServer() {
-        done_ = true;
-        if (thread_.joinable()) thread_.join();
+        listener_.stop();
         for (int fd : held_)
             close(fd);
-        if (listener_ >= 0) close(listener_);
     }
 
     // "HALVIK_UPDATER_SERVER=http://127.0.0.1:PORT"
-    std::string environment() const {
-        return "HALVIK_UPDATER_SERVER=http://127.0.0.1:" + std::to_string(port_);
-    }
+    std::string environment() const { return listener_.serverVariable(); }
     // Requests held open so far.
     int stalled() const { return stalled_.load(); }
 
   private:
-    void serve() {
-        while (!done_) {
-            pollfd fd{listener_, POLLIN, 0};
-            if (poll(&fd, 1, 20) <= 0) continue;
-            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            answer(client);
-        }
-    }
     void answer(int client) {
         std::string request;
         char buffer[2048];
@@ -83,10 +55,8 @@ class StallingHttpServer {
     }
 
     std::map<std::string, std::string> answers_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> done_{false};
     std::atomic<int> stalled_{0};
-    std::vector<int> held_;
-    std::thread thread_;
+    std::vector<int> held_;  // only the listener's thread touches it until it stops
+    // Last: its thread uses the members above.
+    LoopbackListener listener_{[this](int client) { answer(client); }};
 };

@@ -1,13 +1,10 @@
 // The command-line tools as a user runs them: exact output and exit codes, against a
 // virtual headset in virtual time.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_run.h"
 #include "firmware_marker.h"
 #include "image_writer.h"
+#include "loopback_listener.h"
 
 namespace {
 
@@ -88,55 +85,30 @@ class DemoServer {
 // A hostile firmware server on loopback: every request gets the same 200 answer.
 class FixedAnswerServer {
   public:
-    explicit FixedAnswerServer(std::string body) : body_(std::move(body)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener_, 8) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FixedAnswerServer() {
-        shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        close(listener_);
-    }
-    std::string env() const {
-        return "HALVIK_UPDATER_SERVER=http://127.0.0.1:" + std::to_string(port_) + " ";
-    }
+    explicit FixedAnswerServer(std::string body) : body_(std::move(body)) {}
+    std::string env() const { return listener_.serverVariable() + " "; }
 
   private:
-    void serve() {
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = read(connection, buffer, sizeof buffer);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            const std::string answer =
-                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                "\r\nConnection: close\r\n\r\n" + body_;
-            if (write(connection, answer.data(), answer.size()) < 0) {
-                // The client went away; the next one may still come.
-            }
-            close(connection);
+    void answer(int connection) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = read(connection, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<size_t>(n));
         }
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+            "\r\nConnection: close\r\n\r\n" + body_;
+        if (write(connection, answer.data(), answer.size()) < 0) {
+            // The client went away; the next one may still come.
+        }
+        close(connection);
     }
 
     std::string body_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
+    // Last: its thread uses the body.
+    LoopbackListener listener_{[this](int connection) { answer(connection); }};
 };
 
 class UpdaterCliTest : public ::testing::Test {
