@@ -6,20 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "firmware_marker.h"
-#include "image_writer.h"
 #include "signalled_run.h"
 #include "stalling_http_server.h"
+#include "test_images.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kManifestPath[] = "/halvikbluetoothmanager/Firmware";
 constexpr char kInterrupted[] = "Interrupted: letting the running device call finish...";
@@ -34,30 +30,20 @@ class CliStopTest : public ::testing::Test {
         // SIGQUIT is to dump core; none is wanted from the test.
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        dir_ = fs::temp_directory_path() / ("halvik-stop-test-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        std::vector<uint8_t> firmware(1500, 0x11);
-        const std::vector<uint8_t> record = sim_version_record({1, 1, 2, 0, 4});
-        firmware.insert(firmware.end(), record.begin(), record.end());
-        const std::vector<uint8_t> prompts(300, 0x22);
-        const image_section_input sections[] = {{firmware.data(), firmware.size()},
-                                                {prompts.data(), prompts.size()}};
-        const std::vector<uint8_t> bytes = image_build({2, 0x3350}, sections, 2);
-        std::ofstream(image(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        images_ = std::make_unique<TestImages>("halvik-stop-test-");
+        images_->write("vx-e.img", {2, 0x3350});
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
-    static std::string image() { return (dir_ / "vx-e.img").string(); }
+    static void TearDownTestSuite() { images_.reset(); }
+    static std::string image() { return images_->path("vx-e.img"); }
 
     static SignalledRun cli(const std::vector<std::string>& args,
                             const std::vector<std::string>& environment, const SignalPlan& plan) {
         return runSignalled(HALVIK_CLI_PATH, args, environment, plan);
     }
 
-    static fs::path dir_;
+    static std::unique_ptr<TestImages> images_;
 };
-fs::path CliStopTest::dir_;
+std::unique_ptr<TestImages> CliStopTest::images_;
 
 TEST_F(CliStopTest, CtrlCWhileTheNetworkIsAwaitedCancels) {
     const StallingHttpServer silent(std::map<std::string, std::string>{});

@@ -9,19 +9,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "command_run.h"
-#include "firmware_marker.h"
-#include "image_writer.h"
 #include "loopback_listener.h"
+#include "test_images.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using ToolRun = CommandRun;
 
@@ -114,28 +110,16 @@ class FixedAnswerServer {
 class UpdaterCliTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("halvik-cli-test-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        std::vector<uint8_t> firmware(1500, 0x11);
-        const std::vector<uint8_t> record = sim_version_record({1, 1, 2, 0, 4});
-        firmware.insert(firmware.end(), record.begin(), record.end());
-        const std::vector<uint8_t> prompts(300, 0x22);
-        const image_section_input sections[] = {{firmware.data(), firmware.size()},
-                                                {prompts.data(), prompts.size()}};
-        write(dir_ / "vx-e.img", image_build({2, 0x3350}, sections, 2));
-        write(dir_ / "v1.img", image_build({1, 0}, sections, 2));
+        images_ = std::make_unique<TestImages>("halvik-cli-test-");
+        images_->write("vx-e.img", {2, 0x3350});
+        images_->write("v1.img", {1, 0});
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
-    static void write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    static std::string image(const char* name) { return (dir_ / name).string(); }
+    static void TearDownTestSuite() { images_.reset(); }
+    static std::string image(const char* name) { return images_->path(name); }
 
-    static fs::path dir_;
+    static std::unique_ptr<TestImages> images_;
 };
-fs::path UpdaterCliTest::dir_;
+std::unique_ptr<TestImages> UpdaterCliTest::images_;
 
 TEST_F(UpdaterCliTest, DescribesTheHeadset) {
     EXPECT_EQ(run(cli("--simulate 0x3350 devices")).output, "0x3350  VX-E  sim:1\n");
