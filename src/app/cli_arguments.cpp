@@ -5,7 +5,7 @@
 #include <array>
 
 #include "cli_exit_codes.h"
-#include "program_version.h"
+#include "command_line_answers.h"
 #include "virtual_headset_options.h"
 
 namespace {
@@ -68,11 +68,10 @@ struct GlobalOptions {
     QCommandLineOption virtualTime{QStringLiteral("virtual-time")};
     QCommandLineOption device{QStringLiteral("device"), QString(), QStringLiteral("NODE")};
     QCommandLineOption verbose{QStringList{QStringLiteral("v"), QStringLiteral("verbose")}};
-    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
-    QCommandLineOption version{QStringLiteral("version")};
+    HelpAndVersion standard;
 
     QList<QCommandLineOption> all() const {
-        return {simulate, virtualTime, device, verbose, help, version};
+        return QList{simulate, virtualTime, device, verbose} + standard.options();
     }
 };
 
@@ -118,22 +117,14 @@ CliAnswer usageError(const QString& message) {
     return {kExitUsage, cliUsageErrorLine(message)};
 }
 
-QString dashed(const QString& name) {
-    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-}
-
-// Qt's texts for a missing or unexpected value, and ours for an unknown option.
+// After a command word, an unknown option is one that command does not take.
 QString parseError(const QCommandLineParser& parser, const QString& command) {
     const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-        const QString option = dashed(unknown.first());
-        return command.isEmpty() ? QStringLiteral("unknown option '%1'").arg(option)
-                                 : QStringLiteral("'%1' has no option '%2'").arg(command, option);
+    if (!command.isEmpty() && !unknown.isEmpty()) {
+        return QStringLiteral("'%1' has no option '%2'")
+            .arg(command, dashedOption(unknown.first()));
     }
-    QString text = parser.errorText();
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    if (!text.isEmpty()) text[0] = text[0].toLower();
-    return text;
+    return commandLineProblem(parser);
 }
 
 std::optional<quint16> parsePort(const QString& text) {
@@ -200,11 +191,10 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
     global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     global.addOptions(g.all());
     const bool globalParsed = global.parse(arguments);
-    const CliAnswer help{kExitOk, kHelpText + QString::fromStdString(virtualHeadsetOptionsHelp())};
-    if (global.isSet(g.help)) return help;
-    const CliAnswer version{kExitOk, QStringLiteral("%1 %2\n").arg(QLatin1String(kCliProgram),
-                                                                   QLatin1String(kProgramVersion))};
-    if (global.isSet(g.version)) return version;
+    const QString help = kHelpText + QString::fromStdString(virtualHeadsetOptionsHelp());
+    if (const auto answer = g.standard.answer({&global}, kCliProgram, help)) {
+        return CliAnswer{kExitOk, *answer};
+    }
     if (!globalParsed) return usageError(parseError(global, QString()));
     const QStringList words = global.positionalArguments();
     if (words.isEmpty()) return usageError(QStringLiteral("no command given"));
@@ -226,8 +216,9 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
     parser.addOptions(g.all());
     parser.addOptions(offered);
     const bool parsed = parser.parse(QStringList{arguments.value(0)} + words.mid(1));
-    if (parser.isSet(g.help)) return help;
-    if (parser.isSet(g.version)) return version;
+    if (const auto answer = g.standard.answer({&parser}, kCliProgram, help)) {
+        return CliAnswer{kExitOk, *answer};
+    }
     if (!parsed) return usageError(parseError(parser, inv.command));
     takeGlobals(g, parser, inv);
     if (const auto error = takeCommandOptions(c, offered, parser, inv)) return *error;

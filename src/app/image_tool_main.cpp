@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line_answers.h"
 #include "device_status.h"
 #include "firmware_marker.h"
 #include "image_container.h"
 #include "image_writer.h"
 #include "md5.h"
-#include "program_version.h"
 
 namespace {
 
@@ -430,17 +430,8 @@ QList<QCommandLineOption> create_options_list() {
     };
 }
 
-// Qt's text for a missing or unexpected value, ours for an unknown option.
 std::string parse_problem(const QCommandLineParser& parser) {
-    if (!parser.unknownOptionNames().isEmpty()) {
-        const QString name = parser.unknownOptionNames().first();
-        return "unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
-               name.toStdString() + "'";
-    }
-    QString text = parser.errorText();
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    if (!text.isEmpty()) text[0] = text[0].toLower();
-    return text.toStdString();
+    return commandLineProblem(parser).toStdString();
 }
 
 }  // namespace
@@ -449,26 +440,22 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
-    const QCommandLineOption version{QStringLiteral("version")};
+    const HelpAndVersion standard;
 
     // The command word first, then the command's own arguments and options.
     QCommandLineParser global;
     global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    global.addOptions({help, version});
+    global.addOptions(standard.options());
     const bool global_parsed = global.parse(arguments);
     QCommandLineParser parser;
-    parser.addOptions({help, version});
+    parser.addOptions(standard.options());
     const QStringList words = global.positionalArguments();
     const QString command = words.value(0);
     if (command == QLatin1String("create")) parser.addOptions(create_options_list());
     const bool parsed = parser.parse(QStringList{arguments.value(0)} + words.mid(1));
-    if (global.isSet(help) || parser.isSet(help)) {
-        std::printf("%s", kUsage);
-        return kExitOk;
-    }
-    if (global.isSet(version) || parser.isSet(version)) {
-        std::printf("%s %s\n", kProgram, kProgramVersion);
+    if (const auto answer =
+            standard.answer({&global, &parser}, kProgram, QString::fromLatin1(kUsage))) {
+        std::fputs(answer->toUtf8().constData(), stdout);
         return kExitOk;
     }
     if (!global_parsed) return usage_error(parse_problem(global));

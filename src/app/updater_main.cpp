@@ -30,11 +30,11 @@
 #include "app_update_service.h"
 #include "application_icon.h"
 #include "cli_exit_codes.h"
+#include "command_line_answers.h"
 #include "firmware_server.h"
 #include "firmware_update_manager.h"
 #include "http_client.h"
 #include "logging_categories.h"
-#include "program_version.h"
 #include "qml_registration.h"
 #include "resource_fonts.h"
 #include "root_container_view.h"
@@ -83,23 +83,14 @@ int usageError(const QString& message) {
 struct Options {
     QCommandLineOption simulate{QStringLiteral("simulate"), QString(), QStringLiteral("DEVICE")};
     QCommandLineOption verbose{QStringList{QStringLiteral("v"), QStringLiteral("verbose")}};
-    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
-    QCommandLineOption version{QStringLiteral("version")};
+    HelpAndVersion standard;
+
+    QList<QCommandLineOption> all() const { return QList{simulate, verbose} + standard.options(); }
 };
 
 // The parse's mistake in one phrase: an unknown option, a missing value or a stray argument.
 QString parseProblem(const QCommandLineParser& parser, bool parsed) {
-    if (!parser.unknownOptionNames().isEmpty()) {
-        const QString name = parser.unknownOptionNames().first();
-        return QStringLiteral("unknown option '%1%2'")
-            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
-    }
-    if (!parsed) {
-        QString text = parser.errorText();
-        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-        if (!text.isEmpty()) text[0] = text[0].toLower();
-        return text;
-    }
+    if (!parsed) return commandLineProblem(parser);
     if (!parser.positionalArguments().isEmpty()) {
         return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
     }
@@ -184,14 +175,11 @@ int main(int argc, char** argv) {
     QCommandLineParser early;
     // "-platform" is one word, as Qt reads it, not the letters p, l, a...
     early.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    early.addOptions({options.simulate, options.verbose, options.help, options.version});
+    early.addOptions(options.all());
     const bool earlyParsed = early.parse(argumentList(argc, argv));
-    if (early.isSet(options.help)) {
-        std::printf("%s%s", kHelpText.toUtf8().constData(), virtualHeadsetOptionsHelp().c_str());
-        return kExitOk;
-    }
-    if (early.isSet(options.version)) {
-        std::printf("%s %s\n", kProgram, kProgramVersion);
+    const QString help = kHelpText + QString::fromStdString(virtualHeadsetOptionsHelp());
+    if (const auto answer = options.standard.answer({&early}, kProgram, help)) {
+        std::fputs(answer->toUtf8().constData(), stdout);
         return kExitOk;
     }
     if (!earlyParsed && early.unknownOptionNames().isEmpty()) {
@@ -217,7 +205,7 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out of argv by now; anything else left over is a mistake.
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({options.simulate, options.verbose, options.help, options.version});
+    parser.addOptions(options.all());
     const bool parsed = parser.parse(QCoreApplication::arguments());
     if (const QString problem = parseProblem(parser, parsed); !problem.isEmpty()) {
         return usageError(problem);
