@@ -8,9 +8,18 @@
 # Usage: atspi_test.sh HALVIK_UPDATER HALVIK_UPDATER_CLI ATSPI_TREE_PY
 set -eu
 
+# The accessibility bus's socket is $XDG_RUNTIME_DIR/at-spi/bus (~/.cache/at-spi/bus without
+# one): a single path for every session of the user. A second session at the same time, or one
+# ending, takes it over or removes it, and a reader then reaches a bus that never answers. So
+# the session gets a runtime folder of its own.
 if [ -z "${HALVIK_ATSPI_IN_SESSION:-}" ]; then
     export HALVIK_ATSPI_IN_SESSION=1
-    exec dbus-run-session -- sh "$0" "$@"
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    status=0
+    dbus-run-session -- sh "$0" "$@" || status=$?
+    rm -rf "$XDG_RUNTIME_DIR"
+    exit "$status"
 fi
 
 updater=$1
