@@ -1,6 +1,7 @@
 #include "updater_window.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QColor>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
@@ -57,6 +58,8 @@ void followCompositor(QQuickWindow& window, CompositorWatch& watch) {
         const int margin = shadowMargin(window);
         const int moved = margin - *applied;
         *applied = margin;
+        window.setColor(margin > 0 ? QColor(Qt::transparent)
+                                   : window.property("contentBackground").value<QColor>());
         if (moved != 0) window.setPosition(window.position() - QPoint(moved, moved));
         setInputRegion(window, QRect(QPoint(margin, margin), kContentSize));
     };

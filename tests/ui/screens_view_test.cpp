@@ -639,6 +639,10 @@ TEST_F(ScreensViewTest, LoadingScreenCentresItsTextAndKeepsTheSpinnerTurning) {
     EXPECT_NEAR(spinner.center().x(), 400, 0.5);
     // The spinner stands midway in the space below the text.
     EXPECT_NEAR(spinner.center().y() - text.bottom(), 600 - spinner.center().y(), 1);
+    // No background of its own to fill with every spinner frame: the updater's window has the
+    // content's background as its colour.
+    EXPECT_EQ(view->root()->property("color").value<QColor>().alpha(), 0);
+    view->window()->setColor(kBackground);
     EXPECT_TRUE(near(view->colorAt({8, 8}), kBackground));
     EXPECT_TRUE(near(inkColor(view->grab(), text, kBackground), kPrimaryText, 8));
 

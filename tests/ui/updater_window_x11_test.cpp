@@ -214,8 +214,10 @@ class UpdaterWindowX11Test : public ::testing::Test {
 
 TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager) {
     open();
-    // No compositing manager: the content alone, nothing black around it.
+    // No compositing manager: the content alone, nothing black around it; the window's own
+    // colour is the content's background.
     EXPECT_EQ(margin(), 0);
+    EXPECT_EQ(window_->color(), QColor(0xE0, 0xE3, 0xE7));
     EXPECT_EQ(window_->size(), QSize(800, 600));
     EXPECT_TRUE(inputShape(window_).isEmpty() ||
                 inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
@@ -231,6 +233,7 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     ASSERT_TRUE(compositor.started());
     ASSERT_TRUE(waitFor([&] { return margin() == kMargin; })) << "the band did not come";
     ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(848, 648); }));
+    EXPECT_EQ(window_->color().alpha(), 0);
     // The content stayed where it was; only it takes clicks.
     EXPECT_EQ(contentOnScreen(), content);
     EXPECT_EQ(inputShape(window_), QList<QRect>{QRect(kMargin, kMargin, 800, 600)});

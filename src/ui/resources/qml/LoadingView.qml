@@ -22,7 +22,8 @@ Rectangle {
 
     width: 800
     height: 600
-    color: Theme.background
+    // The window's background shows through: nothing full-window to fill per spinner frame.
+    color: "transparent"
 
     // Deferred, so that whoever creates the view has connected to checkConnection first.
     Component.onCompleted: appearLater.start()

@@ -21,7 +21,13 @@ Window {
     objectName: "updaterWindow"
     title: qsTr("Halvik Updater")
     flags: Qt.Window | Qt.FramelessWindowHint
+    // Transparent when created, so that the window has an alpha channel for the band of a
+    // compositing manager that starts later. Without the band the window's colour becomes the
+    // content's background (updater_window.cpp): the clear colour costs nothing per frame,
+    // where a full-window rectangle would be filled again with every frame of the loading
+    // screen's spinner (llvmpipe: half of the window's CPU).
     color: "transparent"
+    readonly property color contentBackground: Theme.background
     width: contentWidth + 2 * shadowMargin
     height: contentHeight + 2 * shadowMargin
     minimumWidth: width
@@ -70,6 +76,16 @@ Window {
         }
         onReleased: selfMoving = false
         onCanceled: selfMoving = false
+    }
+
+    // With the band, the content's background on the translucent window.
+    Rectangle {
+        x: window.shadowMargin
+        y: window.shadowMargin
+        width: window.contentWidth
+        height: window.contentHeight
+        color: Theme.background
+        visible: window.shadowMargin > 0
     }
 
     ContentView {
