@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "cancellation.h"
 #include "device_commands.h"
@@ -19,6 +20,8 @@ constexpr std::chrono::milliseconds kPhasePause = 500ms;
 constexpr std::chrono::milliseconds kDownloadTick = 100ms;
 constexpr std::chrono::milliseconds kInstallTick = 50ms;
 constexpr int kDownloadStep = 5;
+// The most install ticks slept through at once (10 s), for draws that keep standing still.
+constexpr size_t kInstallTicksAhead = 200;
 
 // Of the products that prompt (device_product_prompts), this one waits for the Phone button,
 // the others for [-].
@@ -210,15 +213,31 @@ QCoro::Task<> FirmwareUpdateFlow::runProgress(ProgressPhase phase, ViewTaskGuard
     ServiceClock* const clock = root_.environment().clock;
     const bool download = phase == ProgressPhase::download;
     while (guard.mayResume() && stage_.shown() < StageProgress::kCeiling) {
-        co_await clock->sleep(download ? kDownloadTick : kInstallTick, guard.stop());
+        // The install phase's ticks are drawn ahead up to the one that changes the shown whole
+        // percentage, and slept through at once: late in an installation (the restart wait)
+        // that is one wake-up every ten seconds or so instead of twenty a second.
+        std::vector<double> increments;
+        if (!download && stage_.simulating() && !buttonPromptShown()) {
+            StageProgress ahead = stage_;
+            while (increments.size() < kInstallTicksAhead && ahead.shown() == stage_.shown()) {
+                const uint64_t draw = root_.environment().random(6);
+                increments.push_back(installIncrement(ahead.shown(), draw));
+                ahead.simulate(increments.back());
+            }
+        }
+        const auto ticks = static_cast<int>(std::max<size_t>(increments.size(), 1));
+        co_await clock->sleep((download ? kDownloadTick : kInstallTick) * ticks, guard.stop());
         if (!guard.mayResume()) co_return;
         // Real figures are arriving, or the headset waits for the person.
         if (!stage_.simulating() || buttonPromptShown()) continue;
         if (download) {
             stage_.simulate(kDownloadStep);
-        } else {
+        } else if (increments.empty()) {
             const uint64_t draw = root_.environment().random(6);
             stage_.simulate(installIncrement(stage_.shown(), draw));
+        } else {
+            for (const double increment : increments)
+                stage_.simulate(increment);
         }
         setProgress(stage_.shown());
     }

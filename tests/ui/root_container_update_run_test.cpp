@@ -356,10 +356,10 @@ TEST_F(UpdateRunTest, AButtonPromptShowsWhileInstallingAndHaltsTheProgress) {
     view().handleButtonPrompt(false, attempt, withProduct(0x5530));
     drainMainQueue();
     EXPECT_FALSE(view().activePopup());
-    const std::chrono::milliseconds promptEnded = viewClock_.elapsed();
-    ASSERT_TRUE(waitUntil([&] { return viewClock_.elapsed() >= promptEnded + 20s; }));
-    EXPECT_GT(view().updateProgress(), held);
-    EXPECT_LT(view().updateProgress(), 99);
+    // The creep goes on (its ticks are slept through up to each change of the figure, so the
+    // stepping clock may carry it to its ceiling at once), and only the real end shows 100.
+    ASSERT_TRUE(waitUntil([&] { return view().updateProgress() > held; }));
+    EXPECT_LT(view().updateProgress(), 100);
 
     // A prompt still shown when the installation ends goes with it.
     view().handleButtonPrompt(true, attempt, withProduct(0x5520));
