@@ -3,13 +3,16 @@
 // interleaved runs and their ratio. scripts/bench collects the lines this prints into one table.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,55 @@ inline void printSkippedRow(const std::string& path, const std::string& anchorNa
     std::printf("anchor-row|%s|%s|skipped: %s|||\n", path.c_str(), anchorName.c_str(),
                 reason.c_str());
     std::fflush(stdout);
+}
+
+// The command line every benchmark here takes:
+//   --rounds N      interleaved rounds of the anchor comparison
+//   --anchors-only  only the comparison, not the Google Benchmark runs
+// and any options of its own that take a value; everything else is Google Benchmark's.
+struct Arguments {
+    int rounds = 0;
+    bool anchorsOnly = false;
+    // The benchmark's own options that were given, by name ("--sizes" -> "16,64").
+    std::map<std::string, std::string> values;
+    // The program's name and what is left, for Google Benchmark (and QCoreApplication, which
+    // keeps a reference to the count).
+    std::vector<char*> rest;
+    int restCount = 0;
+
+    // Runs the registered Google Benchmark benchmarks, unless --anchors-only.
+    void runBenchmarks() {
+        if (anchorsOnly) return;
+        benchmark::Initialize(&restCount, rest.data());
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+};
+
+inline Arguments parseArguments(int argc, char** argv, int defaultRounds,
+                                const std::vector<std::string>& valueOptions = {}) {
+    Arguments arguments;
+    arguments.rounds = defaultRounds;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool takesValue =
+            argument == "--rounds" ||
+            std::find(valueOptions.begin(), valueOptions.end(), argument) != valueOptions.end();
+        if (i > 0 && takesValue && i + 1 < argc) {
+            if (argument == "--rounds") {
+                arguments.rounds = std::atoi(argv[++i]);
+            } else {
+                arguments.values[argument] = argv[++i];
+            }
+        } else if (i > 0 && argument == "--anchors-only") {
+            arguments.anchorsOnly = true;
+        } else {
+            arguments.rest.push_back(argv[i]);
+        }
+    }
+    arguments.restCount = static_cast<int>(arguments.rest.size());
+    arguments.rest.push_back(nullptr);
+    return arguments;
 }
 
 // Runs a program to its end with stdout and stderr as they are; its exit status, or -1.

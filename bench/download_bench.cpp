@@ -6,7 +6,8 @@
 // as a static web server would), so the client's memory is measured alone. The peak is reset
 // before each download (/proc/self/clear_refs, 5), so every figure is that download's own.
 //
-// Usage: download_bench [--rounds N] [--sizes MiB,MiB...] [Google Benchmark flags]
+// Usage: download_bench [--rounds N] [--sizes MiB,MiB...]
+//                       [--anchors-only | Google Benchmark flags]
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -240,31 +241,19 @@ std::vector<int> parseSizes(const char* list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 5;
-    bool anchorsOnly = false;
+    anchor::Arguments arguments = anchor::parseArguments(argc, argv, 5, {"--sizes"});
+    const int rounds = arguments.rounds;
     // The updater refuses images over 64 MiB before downloading them, so the largest image it
     // takes, and a smaller one.
-    std::vector<int> sizes = {16, 64};
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--rounds" && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else if (argument == "--anchors-only") {
-            anchorsOnly = true;
-        } else if (argument == "--sizes" && i + 1 < argc) {
-            sizes = parseSizes(argv[++i]);
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
+    const std::vector<int> sizes = arguments.values.count("--sizes")
+                                       ? parseSizes(arguments.values["--sizes"].c_str())
+                                       : std::vector<int>{16, 64};
     const std::optional<Server> server = startServer(sizes);
     if (!server) {
         std::fprintf(stderr, "download_bench: cannot listen on loopback\n");
         return 2;
     }
-    int restCount = static_cast<int>(rest.size());
-    QCoreApplication app(restCount, rest.data());
+    QCoreApplication app(arguments.restCount, arguments.rest.data());
     const Client ours(server->port);
     client = &ours;
 
@@ -272,11 +261,7 @@ int main(int argc, char** argv) {
         ->Arg(sizes.front())
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    if (!anchorsOnly) {
-        benchmark::Initialize(&restCount, rest.data());
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
+    arguments.runBenchmarks();
 
     const bool haveCurl = anchor::runProgram({"sh", "-c", "command -v curl >/dev/null"}) == 0;
     for (const int mib : sizes) {

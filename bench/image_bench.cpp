@@ -111,24 +111,8 @@ BENCHMARK(BM_ProductIdFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductIdFromMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    int rounds = 9;
-    bool anchors_only = false;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else if (std::string(argv[i]) == "--anchors-only") {
-            anchors_only = true;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int restCount = static_cast<int>(rest.size());
-    if (!anchors_only) {
-        benchmark::Initialize(&restCount, rest.data());
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
+    anchor::Arguments arguments = anchor::parseArguments(argc, argv, 9);
+    arguments.runBenchmarks();
 
     const std::string path = "image check of a 64 MiB file";
     if (image().path().empty()) {
@@ -141,7 +125,7 @@ int main(int argc, char** argv) {
     }
     const firmware_source source{image().path().c_str(), nullptr, 0};
     const auto times = anchor::interleaved(
-        rounds,
+        arguments.rounds,
         [&] {
             return anchor::secondsOf([&] {
                 anchor::runProgram(

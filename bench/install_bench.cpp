@@ -168,31 +168,15 @@ double ping_pong_per_block(const std::vector<uint8_t>& image, size_t blocks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 7;
-    bool anchors_only = false;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else if (std::string(argv[i]) == "--anchors-only") {
-            anchors_only = true;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int rest_count = static_cast<int>(rest.size());
-    if (!anchors_only) {
-        benchmark::Initialize(&rest_count, rest.data());
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
+    anchor::Arguments arguments = anchor::parseArguments(argc, argv, 7);
+    arguments.runBenchmarks();
 
     const size_t blocks = blocks_of(kImageBytes);
     const std::vector<uint8_t> image = make_image(0x3350, kImageBytes);
     bench_headset headset(0x3350);
     bool failed = false;
     const auto times = anchor::interleaved(
-        rounds, [&] { return ping_pong_per_block(image, blocks); },
+        arguments.rounds, [&] { return ping_pong_per_block(image, blocks); },
         [&] {
             const double seconds = anchor::secondsOf([&] { failed |= !headset.install(); });
             return seconds / static_cast<double>(blocks);
