@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -196,6 +197,11 @@ class Client {
     // One download of the image of `mib` MiB: its time in seconds and the resident memory it
     // added at its peak, in bytes (-1 where the peak cannot be reset).
     std::pair<double, double> download(int mib) const {
+        // Memory an earlier download freed stays resident in the allocator's heap (glibc raises
+        // its mmap threshold to the size of a freed block), and a later body would fill it
+        // without adding to the resident size: it goes back to the kernel first, so each figure
+        // is what one download adds, as in a fresh process.
+        ::malloc_trim(0);
         const bool peakReset = resetPeakResident();
         const long before = statusKiB("VmRSS");
         std::optional<FirmwarePayload> payload;
