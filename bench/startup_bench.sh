@@ -12,31 +12,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=10
-if [[ "${1:-}" == "-n" ]]; then
-  runs="$2"
-  shift 2
-fi
-bin="${1:-build/bin}"
-for tool in halvik-updater halvik-updater-cli bare_qml_window; do
-  [[ -x "$bin/$tool" ]] || { echo "startup_bench: $bin/$tool not built" >&2; exit 2; }
-done
+source bench/window_bench_common.sh
+window_bench_arguments startup_bench -n 10 "$@"
+runs="$bench_value"
 
 log="$(mktemp)"
-xvfb=""
+xvfb_pid="" demo_pid=""
 cleanup() {
-  kill "$server" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  kill "$demo_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -f "$log"
 }
-"$bin/halvik-updater-cli" serve-demo --port 0 >"$log" 2>&1 &
-server=$!
 trap cleanup EXIT
-for _ in $(seq 100); do
-  grep -q '^  export HALVIK_UPDATER_SERVER=' "$log" && break
-  sleep 0.1
-done
-eval "$(grep '^  export HALVIK_UPDATER_SERVER=' "$log")"
+start_demo_server "$log"
+export HALVIK_UPDATER_SERVER="$demo_url"
 
 sim="0x3350,version=1.0.0build1,restart=2s"
 updater=("$bin/halvik-updater" --simulate "$sim")
@@ -95,12 +84,7 @@ measure() {
 echo "halvik-updater start-up against a bare QML window, $runs interleaved runs each (--simulate $sim):"
 measure "offscreen" QT_QPA_PLATFORM=offscreen
 if command -v Xvfb >/dev/null; then
-  fifo="$(mktemp -u)"
-  mkfifo "$fifo"
-  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$fifo" 2>/dev/null &
-  xvfb=$!
-  read -r display <"$fifo"
-  rm -f "$fifo"
+  start_xvfb
   measure "Xvfb" -u QT_QPA_PLATFORM DISPLAY=":$display"
 else
   echo "anchor-row|launch -> first frame, Xvfb|bare 800 x 600 QML window|skipped: Xvfb is not installed|||"

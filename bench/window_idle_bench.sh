@@ -12,15 +12,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=10
-if [[ "${1:-}" == "-s" ]]; then
-  seconds="$2"
-  shift 2
-fi
-bin="${1:-build/bin}"
-for tool in halvik-updater halvik-updater-cli bare_qml_window; do
-  [[ -x "$bin/$tool" ]] || { echo "window_idle_bench: $bin/$tool not built" >&2; exit 2; }
-done
+source bench/window_bench_common.sh
+window_bench_arguments window_idle_bench -s 10 "$@"
+seconds="$bench_value"
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "anchor-row|loading screen CPU, Xvfb|bare QML window, same spinner|skipped: $tool is not installed|||"
@@ -37,10 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkfifo "$tmp/displayfd"
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$tmp/displayfd" 2>/dev/null &
-pids+=($!)
-read -r display <"$tmp/displayfd"
+start_xvfb
+pids+=("$xvfb_pid")
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
@@ -51,14 +43,14 @@ import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(64)
 print(s.getsockname()[1], flush=True); time.sleep(3600)' >"$tmp/silent" &
 pids+=($!)
-"$bin/halvik-updater-cli" serve-demo --port 0 >"$tmp/demo" 2>&1 &
-pids+=($!)
+start_demo_server "$tmp/demo"
+pids+=("$demo_pid")
 for _ in $(seq 100); do
-  [[ -s "$tmp/silent" ]] && grep -q '^  export HALVIK_UPDATER_SERVER=' "$tmp/demo" && break
+  [[ -s "$tmp/silent" ]] && break
   sleep 0.1
 done
 silent="http://127.0.0.1:$(head -1 "$tmp/silent")"
-demo="$(sed -nE 's/^  export HALVIK_UPDATER_SERVER=//p' "$tmp/demo" | tr -d "'\"")"
+demo="$demo_url"
 
 ticks_per_second=$(getconf CLK_TCK)
 # cpu_of PID: utime + stime of all its threads, in clock ticks
