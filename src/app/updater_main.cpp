@@ -6,19 +6,13 @@
 // how long it took from its start to the window's first frame and its resident memory, then
 // exits.
 
-#include <time.h>
-#include <unistd.h>
-
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QUrl>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -33,6 +27,7 @@
 #include "command_line_answers.h"
 #include "firmware_server.h"
 #include "firmware_update_manager.h"
+#include "first_frame_report.h"
 #include "http_client.h"
 #include "logging_categories.h"
 #include "qml_registration.h"
@@ -51,7 +46,6 @@
 namespace {
 
 constexpr char kProgram[] = "halvik-updater";
-constexpr char kExitAfterFirstFrame[] = "HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME";
 
 const QString kHelpText = QStringLiteral(
     "Usage: halvik-updater [OPTIONS]\n"
@@ -102,34 +96,6 @@ QStringList argumentList(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         list << QString::fromLocal8Bit(argv[i]);
     return list;
-}
-
-// Milliseconds since the kernel started this process (10 ms steps: the start time is kept in
-// clock ticks), or -1 when /proc cannot tell.
-long long millisecondsSinceProcessStart() {
-    QFile file(QStringLiteral("/proc/self/stat"));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray stat = file.readAll();
-    // The command name in parentheses may hold spaces; the fields after it are plain. The
-    // start time is field 22, the 20th after the name.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20) return -1;
-    const long long startTicks = fields[19].toLongLong();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000 - startTicks * 1000 / ticksPerSecond;
-}
-
-// VmRSS of /proc/self/status in kB, or -1.
-long long residentKilobytes() {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Whether Qt will find somewhere to draw: a display, or a platform chosen on purpose
@@ -224,10 +190,7 @@ int main(int argc, char** argv) {
     if (!simulated) {
         if (const auto exitCode = claimOrLeave(instance, kProgram)) return *exitCode;
     }
-    // No GPU behind the offscreen platform.
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    first_frame::useSoftwareRendererOffscreen();
 
     installUiTranslations();
     registerResourceFonts();
@@ -257,27 +220,7 @@ int main(int argc, char** argv) {
             });
         const StopSignals signals([&stop](int signal) { stop.request(StopSignals::name(signal)); });
 
-        if (qEnvironmentVariable(kExitAfterFirstFrame) == QStringLiteral("1")) {
-            // frameSwapped may come from a render thread: measure there, leave from the main
-            // thread.
-            auto reported = std::make_shared<std::atomic_bool>(false);
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [reported, mainEntered] {
-                    if (reported->exchange(true)) return;
-                    const auto sinceMain = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - mainEntered);
-                    std::printf(
-                        "first frame %lld ms after process start (%lld ms after main), VmRSS "
-                        "%lld kB\n",
-                        millisecondsSinceProcessStart(), static_cast<long long>(sinceMain.count()),
-                        residentKilobytes());
-                    std::fflush(stdout);
-                    QMetaObject::invokeMethod(
-                        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-                },
-                Qt::DirectConnection);
-        }
+        first_frame::reportFirstFrameWhenAsked(window, mainEntered);
         exitCode = app.exec();
     }
     finishWorkerJobs();
