@@ -74,13 +74,14 @@ def tree(node, depth=0):
     return lines
 
 
-def find(node, role, name=None):
+def find(node, role, name=None, accept=None):
     for child in children(node):
         if child is None or not showing(child):
             continue
-        if child.getRole() == role and (name is None or child.name == name):
+        if (child.getRole() == role and (name is None or child.name == name)
+                and (accept is None or accept(child))):
             return child
-        found = find(child, role, name)
+        found = find(child, role, name, accept)
         if found:
             return found
     return None
@@ -93,6 +94,39 @@ def press(node):
             action.doAction(i)
             return
     fail("%s offers no press action" % describe(node))
+
+
+def check_language_list(app, combo):
+    # Pressed, the combo box opens its list, whose entries are list items named by their
+    # languages, the chosen one among them; pressed again, it closes the list unchanged.
+    press(combo)
+    languages = wait_for("the open language list", lambda: find(app, pyatspi.ROLE_LIST))
+    print_tree("open language list", languages)
+    items = [child for child in children(languages) if child is not None and showing(child)]
+    if not items:
+        fail("the open language list has no entries")
+    for item in items:
+        if item.getRole() != pyatspi.ROLE_LIST_ITEM or not item.name:
+            fail("a language list entry is %s" % describe(item))
+    if combo.name not in [item.name for item in items]:
+        fail("the chosen language %r is not in the list" % combo.name)
+    press(combo)
+    wait_for("the language list to close", lambda: not find(app, pyatspi.ROLE_LIST))
+    if combo.name != "English":
+        fail("closing the list changed the language to %r" % combo.name)
+
+
+# The percentage figure as the progress screen shows it ("42%"), or None.
+def shown_percentage(app):
+    figure = find(app, pyatspi.ROLE_STATIC, None, lambda node: node.name.endswith("%"))
+    if figure is None:
+        figure = find(app, pyatspi.ROLE_LABEL, None, lambda node: node.name.endswith("%"))
+    if figure is None:
+        return None
+    try:
+        return float(figure.name[:-1].strip())
+    except ValueError:
+        return None
 
 
 def print_tree(title, app):
@@ -138,8 +172,9 @@ def main():
                            lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Next"))
     print_tree("update screen", app)
     combo = find(app, pyatspi.ROLE_COMBO_BOX) or fail("no language combo box")
-    if not combo.name:
-        fail("the language combo box has no name")
+    if combo.name != "English":
+        fail("the language combo box is named %r, not by its language" % combo.name)
+    check_language_list(app, combo)
     for label in ("Installed version", "New version"):
         node = find(app, pyatspi.ROLE_LABEL, label) or fail("no label " + label)
         if not node.description:
@@ -151,6 +186,12 @@ def main():
     if not (0 <= value.currentValue <= 100 and value.maximumValue == 100):
         fail("the progress bar's value is %g of %g" % (value.currentValue, value.maximumValue))
     print_tree("progress screen", app)
+    # The figure moves while it is read: a reading counts when the text stood still across it.
+    def bar_matches_figure():
+        before = shown_percentage(app)
+        current = bar.queryValue().currentValue
+        return before is not None and before == shown_percentage(app) and current == before
+    wait_for("the progress bar's value to be the shown percentage", bar_matches_figure)
 
     wait_for("the finish screen's OK", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
     print_tree("finish screen", app)

@@ -63,6 +63,9 @@ Item {
     Item {
         id: percentage
         objectName: "percentage"
+        // Read as the one text it shows; the figure and the sign are parts of it.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: figureText + "%"
         // Between the last digit's ink and the sign's.
         readonly property int gap: 4
         readonly property string figureText: String(root.progress)
