@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <QVariantList>
 
 #include "focus_ring_contrast.h"
@@ -163,6 +164,39 @@ TEST_F(LanguageScreens, ClickedLanguageIsReported) {
                               QPointF(86 + 3 * 160 + 74, 204 + 2 * 68 + 28)}) {
         view.click(gap);
         EXPECT_EQ(selected.count(), 0) << gap.x() << "," << gap.y();
+    }
+}
+
+// Tab walks the cells in reading order and Return, Enter or Space chooses the focused one,
+// reported as a click would be.
+TEST_F(LanguageScreens, FocusedLanguageIsChosenFromTheKeyboard) {
+    QmlViewHarness view(QStringLiteral("LanguageSettingView.qml"), settingProperties(34));
+    ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+    QSignalSpy selected(view.root(), SIGNAL(select(QVariant)));
+    const QVariantList options = productLanguages();
+    const auto focusedCell = [&] {
+        QQuickItem* focused = view.window()->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    };
+
+    QTest::keyClick(view.window(), Qt::Key_Tab);
+    ASSERT_EQ(focusedCell(), "languageCell_0");
+    const struct {
+        int cell;
+        Qt::Key key;
+    } choices[] = {{2, Qt::Key_Space}, {5, Qt::Key_Return}, {4, Qt::Key_Enter}};
+    int at = 0;
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.cell);
+        for (; at < choice.cell; ++at)
+            QTest::keyClick(view.window(), Qt::Key_Tab);
+        for (; at > choice.cell; --at)
+            QTest::keyClick(view.window(), Qt::Key_Backtab);
+        ASSERT_EQ(focusedCell(), QStringLiteral("languageCell_%1").arg(choice.cell));
+        EXPECT_EQ(selected.count(), 0);
+        QTest::keyClick(view.window(), choice.key);
+        ASSERT_EQ(selected.count(), 1);
+        EXPECT_EQ(asMap(selected.takeFirst().at(0)), options[choice.cell].toMap());
     }
 }
 

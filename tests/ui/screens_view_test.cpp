@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -466,6 +467,52 @@ TEST_F(ScreensViewTest, ParlaneHomeButtonsFocusRingsStandOut) {
         const focus_ring::Result ring = focus_ring::check(view->grab(), button);
         EXPECT_GE(ring.lowest, 3.0) << ring.detail.toStdString();
     }
+}
+
+// Tab reaches the two home buttons in reading order, Shift+Tab goes back, and Return, Enter or
+// Space presses the focused one. Lines without their own actions leave nothing to reach.
+TEST_F(ScreensViewTest, ParlaneHomeButtonsAnswerTheKeyboard) {
+    auto view =
+        load(QStringLiteral("ViewController.qml"),
+             {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikParlane)}});
+    ASSERT_TRUE(view->ok());
+    QSignalSpy languageTaps(view->root(), SIGNAL(languageSettingsTap()));
+    QSignalSpy updateTaps(view->root(), SIGNAL(firmwareUpdateTap()));
+    QQuickItem* language = view->item(QStringLiteral("languageSettingsButton"));
+    QQuickItem* update = view->item(QStringLiteral("firmwareUpdateButton"));
+    ASSERT_TRUE(language && update);
+
+    struct Step {
+        Qt::Key key;
+        QQuickItem* focused;
+        int languageTaps;
+        int updateTaps;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, language, 0, 0},     {Qt::Key_Return, language, 1, 0},
+        {Qt::Key_Tab, update, 1, 0},       {Qt::Key_Space, update, 1, 1},
+        {Qt::Key_Backtab, language, 1, 1}, {Qt::Key_Enter, language, 2, 1},
+        {Qt::Key_Tab, update, 2, 1},       {Qt::Key_Return, update, 2, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(static_cast<int>(step.key));
+        QTest::keyClick(view->window(), step.key);
+        EXPECT_EQ(view->window()->activeFocusItem(), step.focused);
+        EXPECT_EQ(languageTaps.count(), step.languageTaps);
+        EXPECT_EQ(updateTaps.count(), step.updateTaps);
+    }
+
+    auto vex = load(QStringLiteral("ViewController.qml"),
+                    {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)}});
+    ASSERT_TRUE(vex->ok());
+    QSignalSpy vexTaps(vex->root(), SIGNAL(firmwareUpdateTap()));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space}) {
+        QTest::keyClick(vex->window(), key);
+        const QQuickItem* focused = vex->window()->activeFocusItem();
+        EXPECT_TRUE(focused == nullptr || focused == vex->window()->contentItem() ||
+                    focused == vex->root());
+    }
+    EXPECT_EQ(vexTaps.count(), 0);
 }
 
 // A name too wide for its frame is set smaller, down to 70 % of its size, and beyond that cut

@@ -138,7 +138,7 @@ class UpdaterWindowTest : public ::testing::Test {
         environment.version = updaterVersion;
         environment.random = [](uint64_t) { return uint64_t{0}; };
         environment.terminate = [this] { ++terminated_; };
-        environment.revealInstaller = [](const QString&) {};
+        environment.revealInstaller = [this](const QString&) { ++revealed_; };
         environment.writeLine = [](const QString&) {};
         controller_ = std::make_unique<RootContainerView>(std::move(environment));
         engine_ = std::make_unique<QQmlApplicationEngine>();
@@ -257,6 +257,8 @@ class UpdaterWindowTest : public ::testing::Test {
     DemoSite site_;
     std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
     int terminated_ = 0;
+    // Times a folder was to be shown in the file manager.
+    int revealed_ = 0;
     std::unique_ptr<RootContainerView> controller_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
@@ -693,6 +695,9 @@ TEST_F(UpdaterWindowTest, PopupsAreAnsweredFromTheKeyboard) {
         {UpdaterPopup::updateFailed(QStringLiteral("VX-A")), Qt::Key_Space, false, 0},
         {UpdaterPopup::updateInProgress(), Qt::Key_Return, false, 0},
         {UpdaterPopup::buttonPrompt(UpdateButton::minus), Qt::Key_Escape, true, 0},
+        // The saved installer's Cancel place holds Open Folder: Escape closes, as Close does.
+        {UpdaterPopup::appUpdateSaved(QStringLiteral("/home/me/Downloads/Setup.deb")),
+         Qt::Key_Escape, true, 1},
     };
     open();
     activate();
@@ -712,6 +717,7 @@ TEST_F(UpdaterWindowTest, PopupsAreAnsweredFromTheKeyboard) {
         key(c.pressed);
         EXPECT_EQ(controller().activePopup().has_value(), c.popupStays);
         EXPECT_EQ(terminated_, c.terminations);
+        EXPECT_EQ(revealed_, 0);
         controller().setPopup(std::nullopt);
         spin(20);
     }
