@@ -41,6 +41,7 @@
 #include "resource_fonts.h"
 #include "root_container_view.h"
 #include "service_clock.h"
+#include "updater_popup.h"
 #include "updater_window.h"
 #include "worker_job.h"
 
@@ -280,6 +281,29 @@ TEST_F(UpdaterWindowX11Test, WithoutAWindowManagerDraggingMovesTheWindowItself) 
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, press);
     spin(100);
     EXPECT_EQ(window_->position(), before + QPoint(50, 30));
+
+    // With a popup up, its backdrop beside the card is still the window's background.
+    controller_->setPopup(UpdaterPopup::networkError());
+    const std::function<QQuickItem*(QQuickItem*)> findCard = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("popupCard")) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findCard(child)) return found;
+        }
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    QQuickItem* card = findCard(window_->contentItem());
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->isVisible() && card->opacity() == 1.0; }));
+    ASSERT_FALSE(card->contains(card->mapFromScene(QPointF(press))));
+    const QPoint underPopup = window_->position();
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(window_, press + QPoint(-40, 20));
+    EXPECT_TRUE(waitFor([&] { return window_->position() == underPopup + QPoint(-40, 20); }))
+        << window_->position().x() << "," << window_->position().y();
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, press);
+    spin(100);
+    EXPECT_EQ(window_->position(), underPopup + QPoint(-40, 20));
+    EXPECT_TRUE(controller_->activePopup().has_value());
 }
 
 }  // namespace

@@ -358,12 +358,12 @@ Item {
             anchors.fill: parent
             color: "#000000"
         }
-        MouseArea {
+        // Still the window's background: dragging it moves the window.
+        WindowDragArea {
+            objectName: "popupDragArea"
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
-            // Still the window's background: dragging it moves the window.
-            onPressed: if (root.Window.window) root.Window.window.startSystemMove()
         }
         UpdaterPopupView {
             id: popupCard

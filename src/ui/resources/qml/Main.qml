@@ -47,35 +47,13 @@ Window {
         visible: window.shadowMargin > 0
     }
 
-    // Under the content: a press on anything that takes no input itself moves the window;
-    // the window manager moves it, or, without one, the window follows the pointer itself.
-    MouseArea {
+    // Under the content: a press on anything that takes no input itself moves the window.
+    WindowDragArea {
         objectName: "windowDragArea"
-
-        // Pointer and window positions on the screen when a move of our own began.
-        property point pressedAt
-        property point startedAt
-        property bool selfMoving: false
-
         x: window.shadowMargin
         y: window.shadowMargin
         width: window.contentWidth
         height: window.contentHeight
-        onPressed: mouse => {
-            selfMoving = !window.startSystemMove();
-            if (selfMoving) {
-                pressedAt = mapToGlobal(mouse.x, mouse.y);
-                startedAt = Qt.point(window.x, window.y);
-            }
-        }
-        onPositionChanged: mouse => {
-            if (!selfMoving) return;
-            const at = mapToGlobal(mouse.x, mouse.y);
-            window.x = startedAt.x + at.x - pressedAt.x;
-            window.y = startedAt.y + at.y - pressedAt.y;
-        }
-        onReleased: selfMoving = false
-        onCanceled: selfMoving = false
     }
 
     // With the band, the content's background on the translucent window.
