@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QUrl>
+#include <chrono>
 #include <vector>
 
 #include "../device/device_test_fixture.h"
@@ -31,10 +32,18 @@ class FirmwareTestServer {
     // An image for `product` that makes a virtual headset report `version`.
     void serveImage(const QByteArray& name, uint16_t product, const sim_firmware_version& version,
                     uint8_t promptSeed = 0x22) {
-        const std::vector<uint8_t> image =
-            test_image(product, test_firmware(1500, version), test_pattern(300, promptSeed));
-        serve(name, QByteArray(reinterpret_cast<const char*>(image.data()),
-                               static_cast<qsizetype>(image.size())));
+        serve(name, imageBody(product, version, promptSeed));
+    }
+    // The same image from a slow server: the head announces its whole length, then the body
+    // follows in pieces of `pieceSize` bytes, one every `interval`.
+    void serveImageInPieces(const QByteArray& name, uint16_t product,
+                            const sim_firmware_version& version, qsizetype pieceSize,
+                            std::chrono::milliseconds interval) {
+        LoopbackHttpServer::Response response;
+        response.body = imageBody(product, version, 0x22);
+        response.pieceSize = pieceSize;
+        response.pieceInterval = interval;
+        server_.setRoute("/halvikbluetoothmanager/" + name, std::move(response));
     }
     // Request targets received, in order.
     QList<QByteArray> targets() const {
@@ -45,5 +54,13 @@ class FirmwareTestServer {
     }
 
   private:
+    static QByteArray imageBody(uint16_t product, const sim_firmware_version& version,
+                                uint8_t promptSeed) {
+        const std::vector<uint8_t> image =
+            test_image(product, test_firmware(1500, version), test_pattern(300, promptSeed));
+        return QByteArray(reinterpret_cast<const char*>(image.data()),
+                          static_cast<qsizetype>(image.size()));
+    }
+
     LoopbackHttpServer server_;
 };

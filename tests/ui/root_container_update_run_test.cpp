@@ -119,6 +119,41 @@ TEST_F(UpdateRunTest, DownloadProgressClimbsByFiveEveryTenthOfASecondAndWaitsAtN
     EXPECT_FALSE(view().activePopup());
 }
 
+// A slow server that announces the image's length: the download screen shows the bytes
+// received against it, off the simulation's steps, climbing, and below 100 until the image is
+// in.
+TEST_F(UpdateRunTest, TheDownloadFigureFollowsTheBytesReceived) {
+    server_.serveImageInPieces("en.img", 0x3350, k1_1build4, 97, 15ms);
+    reachUpdateScreen();
+    // The simulation's second step waits for real figures to pass its first: stepped time
+    // would otherwise carry it to 99 before the server's first pieces are out. (The first
+    // step begins before the request is sent.)
+    int ticks = 0;
+    bool waited = false;
+    viewClock_.setSleepObserver([&](std::chrono::milliseconds, std::chrono::milliseconds d) {
+        if (d != 100ms || view().currentScreen() != AppScreen::firmwareDownloadView) return;
+        if (++ticks != 2) return;
+        waited = true;
+        EXPECT_TRUE(waitUntil([this] { return view().updateProgress() > 5; }));
+    });
+    ViewTrace trace(view());
+    view().performScreenAction();
+    ASSERT_TRUE(waitForScreen(AppScreen::finishView));
+    viewClock_.setSleepObserver({});
+    EXPECT_TRUE(waited);
+
+    const qsizetype installing = trace.events.indexOf("screen firmwareInstallingView");
+    ASSERT_GT(installing, 0);
+    EXPECT_EQ(trace.events[installing - 1], "progress 100");
+    std::vector<int> download = progressValues(trace.events.mid(0, installing - 1));
+    ASSERT_GE(download.size(), 3u) << trace.events.join(u',').toStdString();
+    EXPECT_TRUE(std::is_sorted(download.begin(), download.end()))
+        << trace.events.join(u',').toStdString();
+    EXPECT_LE(download.back(), 99);
+    EXPECT_TRUE(std::any_of(download.begin(), download.end(), [](int v) { return v % 5 != 0; }))
+        << trace.events.join(u',').toStdString();
+}
+
 // A headset with latency on either family: the installing figure follows the blocks the
 // headset has acknowledged (never ahead of them, never back), and after the last block, while
 // the headset restarts and its version is read back, the simulation moves it on below 100.
