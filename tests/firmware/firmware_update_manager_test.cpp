@@ -145,6 +145,9 @@ TEST(FirmwareCheckResultTest, UpdateAvailability) {
          {packet("Unified", "a.img", "1.2.0")},
          false},
         {"another version", "1.2.0", {packet("Unified", "a.img", "1.3")}, true},
+        // Any version the server names other than the installed one is offered, an older one
+        // too: that is how a faulty release is rolled back.
+        {"older version on the server", "1.3.0", {packet("Unified", "a.img", "1.2.0")}, true},
         {"same version, language images differ",
          "1.2.0",
          {packet("English", "en.img", "1.2.0"), packet("French", "fr.img", "1.2.0")},
