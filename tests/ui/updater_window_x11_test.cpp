@@ -1,13 +1,16 @@
 // The window on a real X server (Xvfb, started by this test): without a compositing manager it
 // is the 800 x 600 content alone; a compositing manager (xcompmgr) that starts adds the shadow
 // band, whose clicks fall through, and the band goes again when it stops; without a window
-// manager, dragging moves the window. Pictures of the screen are saved as x11_*.png.
+// manager, dragging moves the window; under a window manager every screen keeps its whole
+// content and a popup its black backdrop inside it. Pictures of the screen are saved as
+// x11_*.png (x11_wm_plain_* and x11_wm_composited_* for each screen).
 
 #include <gtest/gtest.h>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -34,6 +37,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include "app_screen.h"
 #include "app_update_service.h"
 #include "firmware_update_manager.h"
 #include "http_client.h"
@@ -304,6 +308,101 @@ TEST_F(UpdaterWindowX11Test, WithoutAWindowManagerDraggingMovesTheWindowItself) 
     spin(100);
     EXPECT_EQ(window_->position(), underPopup + QPoint(-40, 20));
     EXPECT_TRUE(controller_->activePopup().has_value());
+}
+
+// Every screen and a popup as the X server shows them under a real window manager (openbox),
+// first alone, then under a compositing manager: the content is never framed in black, a popup
+// darkens the content only, and the composited band is a shadow, not a frame. The pictures
+// (x11_wm_plain_*.png, x11_wm_composited_*.png) are for looking at the finished window.
+TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompositor) {
+    const QString ready = QDir::temp().filePath(
+        QStringLiteral("halvik-x11-wm-%1").arg(QCoreApplication::applicationPid()));
+    QFile::remove(ready);
+    Child windowManager({"openbox", "--sm-disable", "--startup", "touch " + ready.toStdString()});
+    ASSERT_TRUE(windowManager.started());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "openbox did not start";
+    QFile::remove(ready);
+    whitenRoot();
+
+    DetectedDevice device;
+    device.productId = 0x3350;
+    device.deviceName = QStringLiteral("VX-E");
+    device.displayName = QStringLiteral("VX-E");
+    device.currentVersion = QStringLiteral("1.0.0build1");
+    FirmwareUpdateInfo info;
+    info.version = QStringLiteral("1.1.0");
+    info.isFoundOnServer = true;
+    controller_->setDetectedDevice(device, info);
+    open();
+    const QColor screenBackground(0xE0, 0xE3, 0xE7);
+
+    std::unique_ptr<Child> compositor;
+    for (const bool composited : {false, true}) {
+        if (composited) {
+            compositor = std::make_unique<Child>(std::vector<std::string>{"xcompmgr", "-c"});
+            ASSERT_TRUE(compositor->started());
+            ASSERT_TRUE(waitFor([&] { return margin() == kMargin; })) << "the band did not come";
+        }
+        const QString mode = composited ? QStringLiteral("composited") : QStringLiteral("plain");
+        // What every screen must show; a loaded machine may need a while to get there.
+        const auto looksRight = [&](const QImage& picture, QString* fault) {
+            const QPoint content = contentOnScreen();
+            // The desktop: white, or the compositor's own gray behind everything.
+            const QColor desktop = picture.pixelColor(picture.width() - 3, picture.height() - 3);
+            if (window_->size() != QSize(800 + 2 * margin(), 600 + 2 * margin()))
+                return *fault = QStringLiteral("window size"), false;
+            // Beyond the band (none without a compositor) the desktop; the content's edge is
+            // the screen's own background, whose left middle no screen covers.
+            for (const QPoint outside :
+                 {QPoint(-margin() - 3, 300), QPoint(800 + margin() + 2, 300),
+                  QPoint(400, -margin() - 3), QPoint(400, 600 + margin() + 2)}) {
+                if (picture.pixelColor(content + outside) != desktop)
+                    return *fault = QStringLiteral("not the desktop at %1,%2")
+                                        .arg(outside.x())
+                                        .arg(outside.y()),
+                           false;
+            }
+            if (picture.pixelColor(content + QPoint(2, 300)) != screenBackground)
+                return *fault = QStringLiteral("the content's edge"), false;
+            // Right under the content: a soft shadow when composited, the desktop otherwise.
+            const int under = picture.pixelColor(content + QPoint(400, 600 + 3)).red();
+            if (composited ? !(under < desktop.red() && under > desktop.red() / 2)
+                           : under != desktop.red())
+                return *fault = QStringLiteral("under the content: %1").arg(under), false;
+            return true;
+        };
+        for (int value = 0; value < kAppScreenCount; ++value) {
+            const auto screen = static_cast<AppScreen>(value);
+            controller_->setScreen(screen);
+            spin(100);
+            // The loading screen's check may already have moved on: named by what is shown.
+            const QString name = appScreenName(controller_->currentScreen());
+            SCOPED_TRACE((mode + QLatin1Char(' ') + name).toStdString());
+            QString fault;
+            const QImage picture =
+                screenPicture(QStringLiteral("wm_%1_%2").arg(mode, name),
+                              [&](const QImage& shown) { return looksRight(shown, &fault); });
+            EXPECT_TRUE(looksRight(picture, &fault)) << fault.toStdString();
+        }
+
+        // A popup darkens the content and nothing beyond it.
+        controller_->setScreen(AppScreen::viewController);
+        controller_->setPopup(UpdaterPopup::networkError());
+        const auto darkened = [&](const QImage& picture) {
+            const QPoint content = contentOnScreen();
+            return picture.pixelColor(content + QPoint(20, 300)) == QColor(Qt::black) &&
+                   picture.pixelColor(content + QPoint(-margin() - 3, 300)) ==
+                       picture.pixelColor(picture.width() - 3, picture.height() - 3) &&
+                   picture.pixelColor(content + QPoint(400, 300)) == QColor(Qt::white);
+        };
+        EXPECT_TRUE(
+            darkened(screenPicture(QStringLiteral("wm_%1_popup_networkError").arg(mode), darkened)))
+            << "the backdrop inside the content, the card on it, the desktop around it";
+        controller_->setPopup(std::nullopt);
+        spin(100);
+    }
+    compositor.reset();
+    ASSERT_TRUE(waitFor([&] { return margin() == 0; })) << "the band did not go";
 }
 
 }  // namespace

@@ -28,13 +28,37 @@ Window {
     // screen's spinner (llvmpipe: half of the window's CPU).
     color: "transparent"
     readonly property color contentBackground: Theme.background
-    width: contentWidth + 2 * shadowMargin
-    height: contentHeight + 2 * shadowMargin
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    width: contentWidth
+    height: contentHeight
+    minimumWidth: contentWidth
+    maximumWidth: contentWidth
+    minimumHeight: contentHeight
+    maximumHeight: contentHeight
     visible: true
+
+    Component.onCompleted: fitBand()
+    onShadowMarginChanged: fitBand()
+
+    // The content plus the band, fixed. A window manager clamps a resize to the size hints it
+    // holds when the request arrives, so the hints move to the new size first (widening the
+    // range on the side that moves), then the window follows.
+    function fitBand() {
+        const w = contentWidth + 2 * shadowMargin
+        const h = contentHeight + 2 * shadowMargin
+        if (w > maximumWidth) {
+            maximumWidth = w
+            maximumHeight = h
+            minimumWidth = w
+            minimumHeight = h
+        } else {
+            minimumWidth = w
+            minimumHeight = h
+            maximumWidth = w
+            maximumHeight = h
+        }
+        width = w
+        height = h
+    }
 
     // Drawn once from a small nine-patch (stacked translucent rounded rectangles, since Qt
     // Quick's software renderer has no blur) whose corners stay unscaled: one textured item,
