@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,11 +41,11 @@
 #include "app_screen.h"
 #include "app_update_service.h"
 #include "firmware_update_manager.h"
+#include "held_clock.h"
 #include "http_client.h"
 #include "qml_registration.h"
 #include "resource_fonts.h"
 #include "root_container_view.h"
-#include "service_clock.h"
 #include "updater_popup.h"
 #include "updater_window.h"
 #include "worker_job.h"
@@ -140,6 +141,16 @@ QList<QRect> inputShape(QWindow* window) {
     return rects;
 }
 
+// Where the X server has the window's top-left corner on the screen (one round trip).
+QPoint serverPosition(QWindow* window) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    const auto cookie = xcb_translate_coordinates(
+        connection(), static_cast<xcb_window_t>(window->winId()), screen->root, 0, 0);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(connection(), cookie, nullptr), &std::free);
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+}
+
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     QElapsedTimer timer;
     timer.start();
@@ -150,8 +161,13 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
     return true;
 }
 
-void spin(int milliseconds) {
-    waitFor([] { return false; }, std::chrono::milliseconds(milliseconds));
+// The item named `name` at or under `item`.
+QQuickItem* findItem(QQuickItem* item, QLatin1String name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
 }
 
 class UpdaterWindowX11Test : public ::testing::Test {
@@ -183,9 +199,59 @@ class UpdaterWindowX11Test : public ::testing::Test {
         auto loaded = loadUpdaterWindow(*engine_, *controller_);
         if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
         window_ = std::get<QQuickWindow*>(loaded);
+        QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this] { ++frames_; });
         window_->setPosition(200, 150);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 30000));
-        spin(200);
+        ASSERT_TRUE(waitFor([&] { return frames_ > 0 && atOnServer(QPoint(200, 150)); }))
+            << "the window never drew or never went where it was put";
+    }
+
+    // Whether the window is at `position`, for Qt and on the X server alike.
+    bool atOnServer(QPoint position) const {
+        return window_->position() == position && serverPosition(window_) == position;
+    }
+
+    // Shows `screen`, and waits for a frame drawn after the change (Qt Quick draws on this
+    // thread, so any frame from now on has it).
+    void showScreen(AppScreen screen) {
+        if (controller_->currentScreen() == screen) return;
+        const int seen = frames_;
+        controller_->setScreen(screen);
+        ASSERT_EQ(controller_->currentScreen(), screen);
+        ASSERT_TRUE(waitFor([&] { return frames_ > seen; })) << "no frame after the change";
+    }
+
+    QQuickItem* item(const char* name) const {
+        return findItem(window_->contentItem(), QLatin1String(name));
+    }
+
+    // The loading spinner's square on the screen, unturned.
+    QRect spinnerOnScreen() const {
+        const QQuickItem* spinner = item("spinner");
+        if (spinner == nullptr) return {};
+        const QPointF corner = spinner->parentItem()->mapToScene(spinner->position());
+        return QRect(corner.toPoint() + window_->position(), spinner->size().toSize());
+    }
+
+    // The spinner's bars, the darkest one #222222, around its empty middle.
+    bool spinnerShown(const QImage& picture, QString* fault) const {
+        const QRect square = spinnerOnScreen();
+        if (square.size() != QSize(56, 56)) return *fault = QStringLiteral("no spinner"), false;
+        int darkest = 255;
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x)
+                darkest = std::min(darkest, picture.pixelColor(x, y).red());
+        }
+        if (darkest > 0x40) return *fault = QStringLiteral("spinner: no dark bar"), false;
+        if (picture.pixelColor(square.center()) != QColor(0xE0, 0xE3, 0xE7))
+            return *fault = QStringLiteral("spinner: its middle"), false;
+        return true;
+    }
+
+    // Whether the screen comes to show the spinner otherwise than on `before`.
+    bool spinnerTurns(const QImage& before) const {
+        const QRect square = spinnerOnScreen();
+        return waitFor([&] { return screen().copy(square) != before.copy(square); });
     }
 
     int margin() const { return window_->property("shadowMargin").toInt(); }
@@ -210,11 +276,13 @@ class UpdaterWindowX11Test : public ::testing::Test {
         return picture;
     }
 
-    SteppingClock clock_;
+    // Stepped time; held, it keeps the loading screen's check waiting for a headset.
+    HeldClock clock_;
     std::shared_ptr<HttpClient> http_ = std::make_shared<HttpClient>();
     std::unique_ptr<RootContainerView> controller_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
+    int frames_ = 0;
 };
 
 TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager) {
@@ -240,7 +308,7 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(848, 648); }));
     EXPECT_EQ(window_->color().alpha(), 0);
     // The content stayed where it was; only it takes clicks.
-    EXPECT_EQ(contentOnScreen(), content);
+    EXPECT_TRUE(waitFor([&] { return atOnServer(content - QPoint(kMargin, kMargin)); }));
     EXPECT_EQ(inputShape(window_), QList<QRect>{QRect(kMargin, kMargin, 800, 600)});
     // A soft shadow below the content, lighter further out, never black; nothing of the
     // compositor's own beyond the band, so no second shadow.
@@ -265,7 +333,7 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     compositor.stop();
     ASSERT_TRUE(waitFor([&] { return margin() == 0; })) << "the band did not go";
     ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(800, 600); }));
-    EXPECT_EQ(contentOnScreen(), content);
+    EXPECT_TRUE(waitFor([&] { return atOnServer(content); }));
     EXPECT_TRUE(inputShape(window_).isEmpty() ||
                 inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
     picture = screenPicture(QStringLiteral("home_after_compositor"), whiteAround);
@@ -279,34 +347,26 @@ TEST_F(UpdaterWindowX11Test, WithoutAWindowManagerDraggingMovesTheWindowItself) 
     const QPoint press(60, 300);
     QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, press);
     QTest::mouseMove(window_, press + QPoint(50, 30));
-    EXPECT_TRUE(waitFor([&] { return window_->position() == before + QPoint(50, 30); }))
+    EXPECT_TRUE(waitFor([&] { return atOnServer(before + QPoint(50, 30)); }))
         << window_->position().x() << "," << window_->position().y();
-    // The window went along with the pointer, which is where it was pressed in it again.
+    // The window went along with the pointer, which is where it was pressed in it again: the
+    // release moves nothing.
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, press);
-    spin(100);
-    EXPECT_EQ(window_->position(), before + QPoint(50, 30));
+    EXPECT_TRUE(waitFor([&] { return atOnServer(before + QPoint(50, 30)); }));
 
     // With a popup up, its backdrop beside the card is still the window's background.
     controller_->setPopup(UpdaterPopup::networkError());
-    const std::function<QQuickItem*(QQuickItem*)> findCard = [&](QQuickItem* item) {
-        if (item->objectName() == QLatin1String("popupCard")) return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findCard(child)) return found;
-        }
-        return static_cast<QQuickItem*>(nullptr);
-    };
-    QQuickItem* card = findCard(window_->contentItem());
+    QQuickItem* card = item("popupCard");
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(waitFor([&] { return card->isVisible() && card->opacity() == 1.0; }));
     ASSERT_FALSE(card->contains(card->mapFromScene(QPointF(press))));
     const QPoint underPopup = window_->position();
     QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, press);
     QTest::mouseMove(window_, press + QPoint(-40, 20));
-    EXPECT_TRUE(waitFor([&] { return window_->position() == underPopup + QPoint(-40, 20); }))
+    EXPECT_TRUE(waitFor([&] { return atOnServer(underPopup + QPoint(-40, 20)); }))
         << window_->position().x() << "," << window_->position().y();
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, press);
-    spin(100);
-    EXPECT_EQ(window_->position(), underPopup + QPoint(-40, 20));
+    EXPECT_TRUE(waitFor([&] { return atOnServer(underPopup + QPoint(-40, 20)); }));
     EXPECT_TRUE(controller_->activePopup().has_value());
 }
 
@@ -333,6 +393,7 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
     info.version = QStringLiteral("1.1.0");
     info.isFoundOnServer = true;
     controller_->setDetectedDevice(device, info);
+    clock_.close();
     open();
     const QColor screenBackground(0xE0, 0xE3, 0xE7);
 
@@ -373,20 +434,29 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
         };
         for (int value = 0; value < kAppScreenCount; ++value) {
             const auto screen = static_cast<AppScreen>(value);
-            controller_->setScreen(screen);
-            spin(100);
-            // The loading screen's check may already have moved on: named by what is shown.
-            const QString name = appScreenName(controller_->currentScreen());
+            const QString name = appScreenName(screen);
             SCOPED_TRACE((mode + QLatin1Char(' ') + name).toStdString());
+            const bool loading = screen == AppScreen::loadingView;
+            ASSERT_NO_FATAL_FAILURE(showScreen(screen));
+            // The loading screen's check waits for a headset on the held clock until the next
+            // screen stops it.
+            if (loading) {
+                ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
+            }
             QString fault;
-            const QImage picture =
-                screenPicture(QStringLiteral("wm_%1_%2").arg(mode, name),
-                              [&](const QImage& shown) { return looksRight(shown, &fault); });
-            EXPECT_TRUE(looksRight(picture, &fault)) << fault.toStdString();
+            const auto shown = [&](const QImage& picture) {
+                return looksRight(picture, &fault) && (!loading || spinnerShown(picture, &fault));
+            };
+            const QImage picture = screenPicture(QStringLiteral("wm_%1_%2").arg(mode, name), shown);
+            EXPECT_TRUE(shown(picture)) << fault.toStdString();
+            if (loading) {
+                EXPECT_TRUE(spinnerTurns(picture)) << "the spinner stands still";
+                EXPECT_EQ(controller_->currentScreen(), AppScreen::loadingView);
+            }
         }
 
         // A popup darkens the content and nothing beyond it.
-        controller_->setScreen(AppScreen::viewController);
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
         controller_->setPopup(UpdaterPopup::networkError());
         const auto darkened = [&](const QImage& picture) {
             const QPoint content = contentOnScreen();
@@ -399,7 +469,7 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
             darkened(screenPicture(QStringLiteral("wm_%1_popup_networkError").arg(mode), darkened)))
             << "the backdrop inside the content, the card on it, the desktop around it";
         controller_->setPopup(std::nullopt);
-        spin(100);
+        ASSERT_TRUE(waitFor([&] { return !item("popupLayer")->isVisible(); }));
     }
     compositor.reset();
     ASSERT_TRUE(waitFor([&] { return margin() == 0; })) << "the band did not go";
