@@ -14,6 +14,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include "after_first_frame.h"
 #include "compositor_watch.h"
 #include "root_container_view.h"
 #include "symbol_image_provider.h"
@@ -96,5 +97,8 @@ std::variant<QQuickWindow*, QString> loadUpdaterWindow(QQmlApplicationEngine& en
     }
     new WindowCloseGuard(*window, [&controller] { return controller.closeAllowed(); });
     followCompositor(*window, *compositor);
+    // The check loads the network stack and its TLS backend, megabytes of libraries the first
+    // screen does not need; its offer comes as a popup over whatever screen is shown then.
+    afterFirstFrame(*window, controller, [&controller] { controller.startAppUpdateCheck(); });
     return window;
 }

@@ -30,10 +30,7 @@ Item {
             root.focusMainActionLater()
         }
     }
-    Component.onCompleted: {
-        controller.startAppUpdateCheck()
-        focusMainActionLater()
-    }
+    Component.onCompleted: focusMainActionLater()
     onPopupShownChanged: focusMainActionLater()
 
     // After the bindings of a change of screen or popup have settled.
