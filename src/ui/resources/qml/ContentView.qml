@@ -48,36 +48,22 @@ Item {
     // here, so that no key reaches a screen that is gone.
     function focusMainAction() {
         if (popupShown) {
-            popupCard.focusDefaultButton()
+            popupCard.item?.focusDefaultButton()
             return
         }
-        const screen = screenLoader.item
-        if (screen instanceof FirmwareUpdateView)
-            (screen as FirmwareUpdateView).focusMainAction()
-        else if (screen instanceof LanguageSelectionView)
-            (screen as LanguageSelectionView).focusMainAction()
-        else if (bottomButton.visible)
+        if (otherScreens.item?.focusMainAction(screenLoader.item))
+            return
+        if (bottomButton.visible)
             bottomButton.forceActiveFocus()
         else
             root.forceActiveFocus()
     }
 
+    // The home screen's view is here; the others come with the first screen after it.
     function screenComponent(screen) {
-        switch (screen) {
-        case Ui.AppScreen.viewController: return homeScreen
-        case Ui.AppScreen.recognitionInfoView: return recognitionInfoScreen
-        case Ui.AppScreen.failconnectView: return failConnectionScreen
-        case Ui.AppScreen.loadingView: return loadingScreen
-        case Ui.AppScreen.languageSettingView: return languageSettingScreen
-        case Ui.AppScreen.languageSelectionView: return languageSelectionScreen
-        case Ui.AppScreen.firmwareUpdateView: return firmwareUpdateScreen
-        case Ui.AppScreen.alreadyFirmwareView: return alreadyFirmwareScreen
-        case Ui.AppScreen.firmwareDownloadView: return downloadScreen
-        case Ui.AppScreen.firmwareInstallingView: return installingScreen
-        case Ui.AppScreen.firmwareUpdateFailedView: return updateFailedScreen
-        case Ui.AppScreen.finishView: return finishScreen
-        }
-        return null
+        if (screen === Ui.AppScreen.viewController)
+            return homeScreen
+        return otherScreens.item?.component(screen) ?? null
     }
 
     // The header of the chrome: logo (and the version while hovered) at the left, close at
@@ -211,6 +197,16 @@ Item {
         onLoaded: root.focusMainActionLater()
     }
 
+    // The views of every screen after the home screen, loaded when the window first leaves it,
+    // and kept: the first frame waits for the home screen alone. The popup card below likewise
+    // loads with the first popup.
+    Loader {
+        id: otherScreens
+        active: root.controller.currentScreen !== Ui.AppScreen.viewController
+                || status === Loader.Ready
+        source: "ScreenViews.qml"
+    }
+
     // Each screen reads the controller from its ScreenLoader; that is null only while the
     // loader lets go of the screen.
     Component {
@@ -222,108 +218,6 @@ Item {
             onFirmwareUpdateTap: controller?.startFlow(Ui.HomeStartAction.firmwareUpdate)
         }
     }
-    Component {
-        id: recognitionInfoScreen
-        RecognitionInfoView { product: Catalog.ProductVariant.halvikVex }
-    }
-    Component {
-        id: failConnectionScreen
-        FailConnectionView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            product: Catalog.ProductVariant.halvikVex
-            problemText: controller?.connectionProblem ?? ""
-        }
-    }
-    Component {
-        id: loadingScreen
-        // A new loading identity makes a new view, whose start guard is clear again.
-        Item {
-            id: loadingHost
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-
-            Repeater {
-                model: [loadingHost.controller?.loadingAttemptID ?? ""]
-                onItemAdded: (index, item) => {
-                    (item as LoadingView).checkConnection.connect(
-                        () => loadingHost.controller?.startLoadingCheck())
-                }
-                LoadingView {}
-            }
-        }
-    }
-    Component {
-        id: languageSettingScreen
-        LanguageSettingView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            options: controller?.languageSettingOptions ?? []
-            selectedLanguageId: controller?.selectedLanguageSettingId ?? null
-            statusMessage: controller?.languageSettingStatus ?? ""
-            onSelect: option => controller?.selectLanguageSetting(option.id)
-        }
-    }
-    Component {
-        id: languageSelectionScreen
-        LanguageSelectionView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            displayName: controller?.displayName ?? ""
-            options: controller?.languageOptions ?? []
-            selectedOption: controller?.selectedLanguageOption ?? null
-            onSelect: option => controller?.selectFirmwareLanguage(option)
-            onNext: controller?.performScreenAction()
-        }
-    }
-    Component {
-        id: firmwareUpdateScreen
-        FirmwareUpdateView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            displayName: controller?.displayName ?? ""
-            currentVersion: controller?.deviceCurrentVersion ?? ""
-            newVersion: controller?.newVersion ?? ""
-            languageOptions: controller?.languageOptions ?? []
-            selectedLanguageOption: controller?.selectedLanguageOption ?? null
-            onLanguageSelect: option => controller?.selectFirmwareLanguage(option)
-            onNext: controller?.performScreenAction()
-        }
-    }
-    Component {
-        id: alreadyFirmwareScreen
-        AlreadyFirmwareView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            displayName: controller?.displayName ?? ""
-            currentVersion: controller?.deviceCurrentVersion ?? ""
-        }
-    }
-    Component {
-        id: downloadScreen
-        FirmwareProgressView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            phase: "download"
-            progress: controller?.updateProgress ?? 0
-        }
-    }
-    Component {
-        id: installingScreen
-        FirmwareProgressView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            phase: "install"
-            progress: controller?.updateProgress ?? 0
-        }
-    }
-    Component {
-        id: updateFailedScreen
-        FirmwareUpdateFailedView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            message: controller?.updateErrorMessage ?? ""
-        }
-    }
-    Component {
-        id: finishScreen
-        FinishView {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            currentVersion: controller?.finishVersion ?? ""
-        }
-    }
-
     // The rest of the chrome, the bottom button. Under a popup it takes no input either: the
     // layer covers it.
     Item {
@@ -362,13 +256,22 @@ Item {
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
         }
-        UpdaterPopupView {
+        Loader {
             id: popupCard
             objectName: "popupCard"
             anchors.centerIn: parent
-            popup: root.controller.activePopup || root.lastPopup
-            onPrimary: root.controller.popupPrimaryAction()
-            onSecondary: root.controller.popupSecondaryAction()
+            active: root.popupShown || status === Loader.Ready
+            source: "UpdaterPopupView.qml"
+        }
+        Binding {
+            target: popupCard.item
+            property: "popup"
+            value: root.controller.activePopup || root.lastPopup
+        }
+        Connections {
+            target: popupCard.item
+            function onPrimary() { root.controller.popupPrimaryAction() }
+            function onSecondary() { root.controller.popupSecondaryAction() }
         }
     }
 }
