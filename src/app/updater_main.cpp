@@ -21,6 +21,7 @@
 #include <string_view>
 #include <variant>
 
+#include "after_first_frame.h"
 #include "app_update_service.h"
 #include "application_icon.h"
 #include "cli_exit_codes.h"
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     first_frame::useSoftwareRendererOffscreen();
 
     installUiTranslations();
-    registerResourceFonts();
+    registerResourceFonts(QString::fromLatin1(kResourceRoot), FontFaces::firstScreen);
     applyApplicationIcon();
     registerHalvikQmlTypes();
 
@@ -210,6 +211,9 @@ int main(int argc, char** argv) {
         }
         QQuickWindow* window = std::get<QQuickWindow*>(loaded);
         instance.raiseOnRequest(window);
+        afterFirstFrame(*window, app, [] {
+            registerResourceFonts(QString::fromLatin1(kResourceRoot), FontFaces::afterFirstScreen);
+        });
 
         // A logout, a shutdown or a closed terminal asks the window to stop; it never cuts an
         // installation short.

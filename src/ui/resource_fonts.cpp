@@ -20,17 +20,27 @@ int addFont(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
+bool wanted(const QString& name, FontFaces faces) {
+    if (faces == FontFaces::all) return true;
+    const bool later = name == QLatin1String(kAfterFirstScreenFontFile);
+    return later == (faces == FontFaces::afterFirstScreen);
+}
+
 }  // namespace
 
-QStringList registerResourceFonts(const QString& root) {
+QStringList registerResourceFonts(const QString& root, FontFaces faces) {
     QStringList loaded;
     const QStringList folders = {root, root + QStringLiteral("/Fonts")};
-    for (const char* extension : {"otf", "ttf"}) {
-        const QStringList pattern = {QStringLiteral("*.") + QLatin1String(extension)};
+    for (const char* extension : {".otf", ".ttf"}) {
         for (const QString& folder : folders) {
-            // A missing folder lists nothing.
+            // A missing folder lists nothing. The suffix is compared by hand: a name filter
+            // would bring in the regular expression engine, which nothing else before the
+            // first frame needs.
             const QDir dir(folder);
-            for (const QString& name : dir.entryList(pattern, QDir::Files, QDir::Name)) {
+            for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+                if (!name.endsWith(QLatin1String(extension), Qt::CaseInsensitive) ||
+                    !wanted(name, faces))
+                    continue;
                 const QString path = dir.filePath(name);
                 if (addFont(path) >= 0) loaded.append(path);
             }

@@ -121,6 +121,21 @@ TEST_F(ResourceFontsTest, TheApplicationResourcesHoldTheFourFaces) {
     EXPECT_EQ(registerResourceFonts(), expected);
 }
 
+// The window registers the faces of its first screen before it, the semi-bold one after it:
+// together they are all four, each once.
+TEST_F(ResourceFontsTest, FirstScreenAndLaterFacesSplitTheFour) {
+    const QString root = QString::fromLatin1(kResourceRoot);
+    QFontDatabase::removeAllApplicationFonts();
+    EXPECT_EQ(registerResourceFonts(root, FontFaces::firstScreen),
+              (QStringList{QStringLiteral(":/halvik/Fonts/BebasNeue-Regular.otf"),
+                           QStringLiteral(":/halvik/Fonts/Pretendard-Medium.otf"),
+                           QStringLiteral(":/halvik/Fonts/Pretendard-Regular.otf")}));
+    EXPECT_FALSE(QFontDatabase::styles(QStringLiteral("Pretendard")).contains("SemiBold"));
+    EXPECT_EQ(registerResourceFonts(root, FontFaces::afterFirstScreen),
+              QStringList{QStringLiteral(":/halvik/Fonts/Pretendard-SemiBold.otf")});
+    EXPECT_TRUE(QFontDatabase::styles(QStringLiteral("Pretendard")).contains("SemiBold"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Faces
 
