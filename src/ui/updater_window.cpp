@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QRegion>
 #include <QStringList>
+#include <QSurfaceFormat>
 #include <QUrl>
 #include <memory>
 
@@ -51,6 +52,17 @@ void setInputRegion(QQuickWindow& window, const QRect& content) {
     xcb_flush(connection);
 }
 
+// An opaque colour makes QQuickWindow drop the alpha channel from the format it asks for. The
+// window was created with one (its X visual has 32 bits) and needs it for a band that comes
+// later; an OpenGL surface made without it does not match the window, and nothing it draws
+// shows.
+void keepAlphaChannel(QQuickWindow& window) {
+    QSurfaceFormat format = window.requestedFormat();
+    if (format.alphaBufferSize() == 8) return;
+    format.setAlphaBufferSize(8);
+    window.setFormat(format);
+}
+
 // The band comes and goes with the compositing manager; the content stays where it is on the
 // screen, and only the content takes clicks.
 void followCompositor(QQuickWindow& window, CompositorWatch& watch) {
@@ -61,6 +73,7 @@ void followCompositor(QQuickWindow& window, CompositorWatch& watch) {
         *applied = margin;
         window.setColor(margin > 0 ? QColor(Qt::transparent)
                                    : window.property("contentBackground").value<QColor>());
+        keepAlphaChannel(window);
         if (moved != 0) window.setPosition(window.position() - QPoint(moved, moved));
         setInputRegion(window, QRect(QPoint(margin, margin), kContentSize));
     };

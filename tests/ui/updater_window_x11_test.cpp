@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -93,6 +95,8 @@ class Child {
 };
 
 std::unique_ptr<Child> g_server;
+// The pictures' names begin with it.
+QString g_picturePrefix = QStringLiteral("x11_");
 
 // Starts Xvfb on a free display and points DISPLAY at it. False when there is no Xvfb.
 bool startXServer() {
@@ -199,7 +203,18 @@ class UpdaterWindowX11Test : public ::testing::Test {
         auto loaded = loadUpdaterWindow(*engine_, *controller_);
         if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
         window_ = std::get<QQuickWindow*>(loaded);
-        QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this] { ++frames_; });
+        // Under the threaded render loop both come from the render thread while the scene
+        // is synchronised, then shown.
+        QObject::connect(
+            window_, &QQuickWindow::afterSynchronizing, window_,
+            [this] { synced_ = changes_.load(); }, Qt::DirectConnection);
+        QObject::connect(
+            window_, &QQuickWindow::frameSwapped, window_,
+            [this] {
+                shown_ = synced_.load();
+                ++frames_;
+            },
+            Qt::DirectConnection);
         window_->setPosition(200, 150);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 30000));
         ASSERT_TRUE(waitFor([&] { return frames_ > 0 && atOnServer(QPoint(200, 150)); }))
@@ -211,14 +226,13 @@ class UpdaterWindowX11Test : public ::testing::Test {
         return window_->position() == position && serverPosition(window_) == position;
     }
 
-    // Shows `screen`, and waits for a frame drawn after the change (Qt Quick draws on this
-    // thread, so any frame from now on has it).
+    // Shows `screen`, and waits for a frame that was synchronised after the change.
     void showScreen(AppScreen screen) {
         if (controller_->currentScreen() == screen) return;
-        const int seen = frames_;
         controller_->setScreen(screen);
         ASSERT_EQ(controller_->currentScreen(), screen);
-        ASSERT_TRUE(waitFor([&] { return frames_ > seen; })) << "no frame after the change";
+        const int change = ++changes_;
+        ASSERT_TRUE(waitFor([&] { return shown_ >= change; })) << "no frame after the change";
     }
 
     QQuickItem* item(const char* name) const {
@@ -272,7 +286,7 @@ class UpdaterWindowX11Test : public ::testing::Test {
         });
         const QString dir = QStringLiteral(HALVIK_SCREENSHOT_DIR);
         QDir().mkpath(dir);
-        picture.save(dir + QStringLiteral("/x11_") + name + QStringLiteral(".png"));
+        picture.save(dir + QLatin1Char('/') + g_picturePrefix + name + QStringLiteral(".png"));
         return picture;
     }
 
@@ -282,7 +296,12 @@ class UpdaterWindowX11Test : public ::testing::Test {
     std::unique_ptr<RootContainerView> controller_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
-    int frames_ = 0;
+    // Frames shown; changes made by showScreen(), the last one synchronised into a frame and
+    // the last one shown.
+    std::atomic<int> frames_ = 0;
+    std::atomic<int> changes_ = 0;
+    std::atomic<int> synced_ = 0;
+    std::atomic<int> shown_ = 0;
 };
 
 TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager) {
@@ -295,11 +314,13 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     EXPECT_TRUE(inputShape(window_).isEmpty() ||
                 inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
     const QPoint content = contentOnScreen();
+    // The content drawn, white around it.
     const auto whiteAround = [&](const QImage& shown) {
-        return shown.pixelColor(content - QPoint(3, 3)) == QColor(Qt::white);
+        return shown.pixelColor(content + QPoint(2, 300)) == QColor(0xE0, 0xE3, 0xE7) &&
+               shown.pixelColor(content - QPoint(3, 3)) == QColor(Qt::white);
     };
     QImage picture = screenPicture(QStringLiteral("home_without_compositor"), whiteAround);
-    EXPECT_EQ(picture.pixelColor(content - QPoint(3, 3)), QColor(Qt::white));
+    EXPECT_TRUE(whiteAround(picture));
     EXPECT_EQ(picture.pixelColor(content + QPoint(800 + 2, 300)), QColor(Qt::white));
 
     Child compositor({"xcompmgr", "-c"});
@@ -316,8 +337,10 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
         const int desktop = shown.pixelColor(5, 5).red();
         const int near = shown.pixelColor(content + QPoint(400, 600 + 3)).red();
         const int far = shown.pixelColor(content + QPoint(400, 600 + kMargin - 3)).red();
-        return near < far && far < desktop && near > desktop / 2;
+        return shown.pixelColor(content + QPoint(2, 300)) == QColor(0xE0, 0xE3, 0xE7) &&
+               near < far && far < desktop && near > desktop / 2;
     });
+    EXPECT_EQ(picture.pixelColor(content + QPoint(2, 300)), QColor(0xE0, 0xE3, 0xE7));
     const QColor desktop = picture.pixelColor(5, 5);
     const QColor near = picture.pixelColor(content + QPoint(400, 600 + 3));
     const QColor far = picture.pixelColor(content + QPoint(400, 600 + kMargin - 3));
@@ -337,7 +360,7 @@ TEST_F(UpdaterWindowX11Test, TheShadowBandComesAndGoesWithTheCompositingManager)
     EXPECT_TRUE(inputShape(window_).isEmpty() ||
                 inputShape(window_) == QList<QRect>{QRect(0, 0, 800, 600)});
     picture = screenPicture(QStringLiteral("home_after_compositor"), whiteAround);
-    EXPECT_EQ(picture.pixelColor(content - QPoint(3, 3)), QColor(Qt::white));
+    EXPECT_TRUE(whiteAround(picture));
 }
 
 TEST_F(UpdaterWindowX11Test, WithoutAWindowManagerDraggingMovesTheWindowItself) {
@@ -489,7 +512,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Qt Quick's software renderer, or with --opengl what the program itself uses on X11:
+    // OpenGL (Mesa's llvmpipe on Xvfb).
+    if (std::find(argv + 1, argv + argc, std::string_view("--opengl")) != argv + argc) {
+        g_picturePrefix = QStringLiteral("x11_opengl_");
+    } else {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     int result = 0;
     {
         QGuiApplication app(argc, argv);
