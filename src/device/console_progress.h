@@ -23,6 +23,8 @@ class ConsoleProgress {
     std::string update(int percent);
     // The text that ends the progress line; after it the output is at the start of a line.
     std::string end();
+    // The percentage the printed text shows now; -1 before begin.
+    int shown() const { return shown_; }
 
     // The style for a stream: redraw on a terminal, lines elsewhere.
     static Style styleFor(int fd);

@@ -37,6 +37,20 @@ std::string write_piece(FILE* stream, const char* format, va_list args) {
     return piece;
 }
 
+FILE* progress_stream() {
+    FILE* stream = g_progress.load();
+    return stream ? stream : stdout;
+}
+
+// A piece of the progress line; flushed unless it only redraws what the line shows already.
+void write_progress(const std::string& text, bool changed) {
+    if (text.empty()) return;
+    FILE* stream = progress_stream();
+    std::fwrite(text.data(), 1, text.size(), stream);
+    if (changed) std::fflush(stream);
+    g_at_line_start.store(text.back() == '\n');
+}
+
 }  // namespace
 
 void device_console_redirect(FILE* progress, FILE* problems) {
@@ -45,10 +59,9 @@ void device_console_redirect(FILE* progress, FILE* problems) {
 }
 
 void device_print(const char* format, ...) {
-    FILE* stream = g_progress.load();
     va_list args;
     va_start(args, format);
-    const std::string piece = write_piece(stream ? stream : stdout, format, args);
+    const std::string piece = write_piece(progress_stream(), format, args);
     va_end(args);
     if (!piece.empty()) g_at_line_start.store(piece.back() == '\n');
 }
@@ -58,6 +71,8 @@ bool device_console_at_line_start() {
 }
 
 void hid_log(const char* format, ...) {
+    // Whatever progress is still buffered goes out first, so the line keeps its place.
+    std::fflush(progress_stream());
     FILE* stream = g_problems.load();
     va_list args;
     va_start(args, format);
@@ -80,14 +95,18 @@ void device_progress_begin(const char* label) {
 void device_progress_update(int percent) {
     const std::lock_guard guard(g_progress_lock);
     if (!g_progress_line) return;
+    const int before = g_progress_line->shown();
     const std::string text = g_progress_line->update(percent);
-    if (!text.empty()) device_print("%s", text.c_str());
+    write_progress(text, g_progress_line->shown() != before);
 }
 
 void device_progress_end() {
     const std::lock_guard guard(g_progress_lock);
     if (!g_progress_line) return;
-    const std::string text = g_progress_line->end();
-    if (!text.empty()) device_print("%s", text.c_str());
+    write_progress(g_progress_line->end(), true);
     g_progress_line.reset();
+}
+
+void device_progress_flush() {
+    std::fflush(progress_stream());
 }

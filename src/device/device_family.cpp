@@ -360,6 +360,7 @@ int32_t family_download(hid_device* device, const family_transfer& transfer, con
     device_progress_begin("      Progress: ");
     status = send_blocks(device, transfer.last_block_command, data, size);
     if (status != DEVICE_OK) {
+        device_progress_flush();
         return status;
     }
     status = family_exchange(device, family_make_request(FAMILY_CMD_VERIFY_DOWNLOAD), reply);

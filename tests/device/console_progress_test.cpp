@@ -1,10 +1,16 @@
-// The progress printer: redrawn in place for a terminal, plain lines at 10 % steps for files.
+// The progress printer: redrawn in place for a terminal, plain lines at 10 % steps for files;
+// and the device link console that prints it.
 #include "console_progress.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "device_console.h"
 
 namespace {
 
@@ -59,6 +65,42 @@ TEST(ConsoleProgressTest, PrintsEachStyle) {
             EXPECT_EQ(text.find('\b'), std::string::npos) << c.name;
         }
     }
+}
+
+// The device link's console: a redraw of the figure already shown may wait for the next
+// piece, but every byte still comes out, in order, also around a problem line on a stream of
+// its own that shares the terminal.
+TEST(DeviceConsoleTest, HeldBackRedrawsComeOutInOrder) {
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    FILE* progress = fdopen(dup(fileno(file)), "w");
+    FILE* problems = fdopen(dup(fileno(file)), "w");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(problems, nullptr);
+    std::setvbuf(problems, nullptr, _IONBF, 0);
+    device_console_redirect(progress, problems);
+
+    device_progress_begin("P: ");
+    device_progress_update(0);
+    device_progress_update(0);
+    hid_log("[HID] x\n");
+    device_progress_update(0);
+    device_progress_update(1);
+    device_progress_update(1);
+    device_progress_flush();
+    device_progress_update(1);
+    device_progress_update(2);
+    device_progress_end();
+
+    device_console_redirect(nullptr, nullptr);
+    std::fclose(progress);
+    std::fclose(problems);
+    std::string text(256, '\0');
+    text.resize(pread(fileno(file), text.data(), text.size(), 0));
+    std::fclose(file);
+    EXPECT_EQ(text,
+              "P:   0%\b\b\b\b  0%\b\b\b\b  0%[HID] x\n\b\b\b\b  0%\b\b\b\b  1%\b\b\b\b  1%"
+              "\b\b\b\b  1%\b\b\b\b  2%\n");
 }
 
 }  // namespace
