@@ -1,6 +1,7 @@
 #include "virtual_headset.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <mutex>
 
@@ -57,6 +58,10 @@ constexpr hid_usage_pair kKeyboardUsage = {0x01, 0x06};
 constexpr int32_t kKeyboardInputReportSize = 8;
 
 enum class After { nothing, restart, leave };
+
+// A request as the handlers read it: the report's first HID_REQUEST_SIZE bytes, zeros past a
+// shorter one. On the stack: a data block costs no allocation.
+using Request = std::array<uint8_t, HID_REQUEST_SIZE>;
 
 struct Response {
     bool send = true;
@@ -116,7 +121,10 @@ struct HeadsetState {
     sim_firmware_version version;
     uint8_t language;
     int restarts = 0;
-    std::vector<std::vector<uint8_t>> requests;
+    // Every request as written, end to end; requestEnds[i] is where request i ends. One
+    // buffer that keeps its capacity, rather than an allocation per data block.
+    std::vector<uint8_t> requestBytes;
+    std::vector<size_t> requestEnds;
     std::vector<uint8_t> sections[2];
     uint8_t target = 0;
     uint32_t blocks = 0;
@@ -183,7 +191,7 @@ struct HeadsetState {
         return r;
     }
 
-    Response read_attribute(const std::vector<uint8_t>& req) const {
+    Response read_attribute(const Request& req) const {
         switch (req[2]) {
             case kAttrModelName:
                 return with_units(kCmdReadAttribute, modelNameUnits());
@@ -194,7 +202,7 @@ struct HeadsetState {
         }
     }
 
-    Response write_attribute(const std::vector<uint8_t>& req) {
+    Response write_attribute(const Request& req) {
         const uint8_t units = req[3];
         if (req[2] == kAttrLanguage && units >= 2) {
             language = req[kWrittenLanguageOffset];
@@ -202,7 +210,7 @@ struct HeadsetState {
         return done(kCmdWriteAttribute);
     }
 
-    Response prepare(const std::vector<uint8_t>& req) {
+    Response prepare(const Request& req) {
         const uint8_t requested = legacy ? req[2] : 0;
         if (requested > 1) {
             return failed(kCmdPrepare);
@@ -213,7 +221,7 @@ struct HeadsetState {
         return done(kCmdPrepare);
     }
 
-    Response data_block(uint8_t command, const std::vector<uint8_t>& req) {
+    Response data_block(uint8_t command, const Request& req) {
         ++blocks;
         if (config.removeAtBlock == blocks) {
             return {false, {}, After::leave};
@@ -245,7 +253,7 @@ struct HeadsetState {
         return r;
     }
 
-    Response handle(uint8_t command, const std::vector<uint8_t>& req) {
+    Response handle(uint8_t command, const Request& req) {
         switch (command) {
             case kCmdVersion:
                 return version_reply();
@@ -285,20 +293,26 @@ struct HeadsetState {
     // Noise first, then the busy replies, then the stale burst, then the final reply.
     void send(hid_sim_port* port, const std::vector<uint8_t>& final_frame) const {
         const uint8_t command = final_frame[1];
-        std::vector<uint8_t> noise(HID_REPLY_SIZE, 0);
-        noise[0] = kNoiseReportId;
-        noise[1] = command;
-        for (uint32_t i = 0; i < config.noiseReports; ++i) {
-            push(port, noise, 0);
+        if (config.noiseReports > 0) {
+            std::vector<uint8_t> noise(HID_REPLY_SIZE, 0);
+            noise[0] = kNoiseReportId;
+            noise[1] = command;
+            for (uint32_t i = 0; i < config.noiseReports; ++i) {
+                push(port, noise, 0);
+            }
         }
-        std::vector<uint8_t> busy = final_frame;
-        busy[kStatusOffset] = HID_REPLY_BUSY;
-        for (uint32_t i = 0; i < config.busyReplies; ++i) {
-            push(port, busy, config.latencyMs);
+        if (config.busyReplies > 0) {
+            std::vector<uint8_t> busy = final_frame;
+            busy[kStatusOffset] = HID_REPLY_BUSY;
+            for (uint32_t i = 0; i < config.busyReplies; ++i) {
+                push(port, busy, config.latencyMs);
+            }
         }
-        const std::vector<uint8_t> stale = reply_frame(kStaleCommand, HID_REPLY_DONE);
-        for (uint32_t i = 0; i < config.burstReplies; ++i) {
-            push(port, stale, 0);
+        if (config.burstReplies > 0) {
+            const std::vector<uint8_t> stale = reply_frame(kStaleCommand, HID_REPLY_DONE);
+            for (uint32_t i = 0; i < config.burstReplies; ++i) {
+                push(port, stale, 0);
+            }
         }
         push(port, final_frame, config.latencyMs);
     }
@@ -310,12 +324,13 @@ struct HeadsetState {
         if (!presentLocked()) {
             return ENODEV;
         }
-        requests.emplace_back(report, report + length);
+        requestBytes.insert(requestBytes.end(), report, report + length);
+        requestEnds.push_back(requestBytes.size());
         if (length < 2) {
             return 0;
         }
-        std::vector<uint8_t> req(std::max(length, HID_REQUEST_SIZE), 0);
-        std::copy_n(report, length, req.begin());
+        Request req{};
+        std::copy_n(report, std::min(length, req.size()), req.begin());
         const uint8_t command = req[1];
         if (config.silentCommand == command) {
             return 0;
@@ -407,21 +422,31 @@ void VirtualHeadset::plug() {
 
 std::vector<std::vector<uint8_t>> VirtualHeadset::requests() const {
     std::lock_guard lock(state_->mutex);
-    return state_->requests;
+    std::vector<std::vector<uint8_t>> requests;
+    size_t start = 0;
+    for (const size_t end : state_->requestEnds) {
+        requests.emplace_back(state_->requestBytes.begin() + static_cast<std::ptrdiff_t>(start),
+                              state_->requestBytes.begin() + static_cast<std::ptrdiff_t>(end));
+        start = end;
+    }
+    return requests;
 }
 
 std::vector<uint8_t> VirtualHeadset::commandLog() const {
     std::lock_guard lock(state_->mutex);
     std::vector<uint8_t> log;
-    for (const auto& request : state_->requests) {
-        log.push_back(request.size() > 1 ? request[1] : 0);
+    size_t start = 0;
+    for (const size_t end : state_->requestEnds) {
+        log.push_back(end - start > 1 ? state_->requestBytes[start + 1] : 0);
+        start = end;
     }
     return log;
 }
 
 void VirtualHeadset::clearRequests() {
     std::lock_guard lock(state_->mutex);
-    state_->requests.clear();
+    state_->requestBytes.clear();
+    state_->requestEnds.clear();
 }
 
 std::vector<uint8_t> VirtualHeadset::receivedSection(uint8_t target) const {

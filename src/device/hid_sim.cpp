@@ -24,6 +24,8 @@ namespace {
 
 // A report's delay is slept in slices so that a cancellation does not wait for a long one.
 constexpr uint32_t kDelaySliceMs = 50;
+// Delivered report buffers a port keeps for reuse.
+constexpr size_t kSpareBuffers = 8;
 constexpr const char kIdentityPrefix[] = "sim:";
 
 struct SimEvent {
@@ -50,6 +52,9 @@ struct hid_sim_port {
     bool finished = false;
     // An event was taken from the queue and is not yet handed to its handler.
     bool in_flight = false;
+    // Buffers of delivered reports, reused by the next pushes: a reply per data block costs
+    // no allocation.
+    std::vector<std::vector<uint8_t>> spare;
 };
 
 struct hid_platform_handle {
@@ -123,7 +128,10 @@ void retire_if_done_locked(hid_sim_port* port) {
                   [port](const std::shared_ptr<hid_sim_port>& p) { return p.get() == port; });
 }
 
-void push_event(hid_sim_port* port, SimEvent event) {
+// Queues the event `make` fills in (a report's bytes go into a spare buffer when there is
+// one).
+template <typename Make>
+void push_event(hid_sim_port* port, SimEvent::Kind kind, Make make) {
     if (port == nullptr) {
         return;
     }
@@ -133,7 +141,13 @@ void push_event(hid_sim_port* port, SimEvent event) {
         if (port->closed || port->cancel_requested) {
             return;
         }
-        if (event.kind == SimEvent::Kind::removal) {
+        SimEvent event{kind, {}, 0};
+        if (kind == SimEvent::Kind::report && !port->spare.empty()) {
+            event.data = std::move(port->spare.back());
+            port->spare.pop_back();
+        }
+        make(event);
+        if (kind == SimEvent::Kind::removal) {
             port->removed = true;
         }
         port->events.push_back(std::move(event));
@@ -220,6 +234,9 @@ void delivery_thread(hid_sim_port* port) {
             lock.unlock();
             deliver(h, size, event);
             lock.lock();
+        }
+        if (event.kind == SimEvent::Kind::report && port->spare.size() < kSpareBuffers) {
+            port->spare.push_back(std::move(event.data));
         }
         port->in_flight = false;
         d.changed.notify_all();
@@ -390,17 +407,18 @@ void hid_sim_port_push(hid_sim_port* port, const uint8_t* report, size_t length,
     if (report == nullptr || length == 0) {
         return;
     }
-    SimEvent event{SimEvent::Kind::report, std::vector<uint8_t>(report, report + length), delay_ms};
-    push_event(port, std::move(event));
+    push_event(port, SimEvent::Kind::report, [&](SimEvent& event) {
+        event.data.assign(report, report + length);
+        event.delay_ms = delay_ms;
+    });
 }
 
 void hid_sim_port_push_error(hid_sim_port* port, int32_t platform_error) {
-    SimEvent event{SimEvent::Kind::error, {}, 0, platform_error};
-    push_event(port, std::move(event));
+    push_event(port, SimEvent::Kind::error, [&](SimEvent& event) { event.error = platform_error; });
 }
 
 void hid_sim_port_push_removal(hid_sim_port* port) {
-    push_event(port, SimEvent{SimEvent::Kind::removal, {}, 0});
+    push_event(port, SimEvent::Kind::removal, [](SimEvent&) {});
 }
 
 void hid_sim_device_removed(int id) {
