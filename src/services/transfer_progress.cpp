@@ -17,37 +17,51 @@ std::shared_ptr<TransferProgressRelay> TransferProgressRelay::create(
 }
 
 void TransferProgressRelay::report(TransferProgress progress) {
-    {
-        const std::lock_guard lock(mutex_);
-        if (finished_) return;
-        pending_ = progress;
-        if (posted_) return;
-        posted_ = true;
-    }
+    if (finished_.load()) return;
+    // One writer at a time: a sequence lock around the two values.
+    const uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    done_.store(progress.done, std::memory_order_relaxed);
+    total_.store(progress.total, std::memory_order_relaxed);
+    sequence_.store(sequence + 2, std::memory_order_release);
+    // Sequentially consistent from here: a delivery that clears `scheduled_` and then finds no
+    // fresh figure cannot miss this one, since this report then sees `scheduled_` clear and
+    // posts again.
+    fresh_.store(true);
+    if (scheduled_.exchange(true)) return;
+    wakeUps_.fetch_add(1, std::memory_order_relaxed);
     postToMainThread([weak = weak_from_this()] {
         if (const auto self = weak.lock()) self->deliver();
     });
 }
 
-void TransferProgressRelay::deliver() {
-    std::optional<TransferProgress> progress;
-    const auto now = clock_->now();
-    {
-        const std::lock_guard lock(mutex_);
-        posted_ = false;
-        if (finished_ || waiting_ || !pending_) return;
-        if (lastDelivery_ && now - *lastDelivery_ < kMinInterval) {
-            waiting_ = true;
-        } else {
-            progress.swap(pending_);
-            lastDelivery_ = now;
+std::optional<TransferProgress> TransferProgressRelay::takeFresh() {
+    if (!fresh_.exchange(false)) return std::nullopt;
+    for (;;) {
+        const uint64_t before = sequence_.load(std::memory_order_acquire);
+        const TransferProgress progress{done_.load(std::memory_order_relaxed),
+                                        total_.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (before % 2 == 0 && sequence_.load(std::memory_order_relaxed) == before) {
+            return progress;
         }
     }
-    if (!progress) {
+}
+
+void TransferProgressRelay::deliver() {
+    if (finished_.load()) return;
+    const auto now = clock_->now();
+    if (lastDelivery_ && now - *lastDelivery_ < kMinInterval) {
+        // Still scheduled: the reports meanwhile only store their figures.
         deliverLater(std::chrono::duration_cast<std::chrono::milliseconds>(kMinInterval -
                                                                            (now - *lastDelivery_)));
         return;
     }
+    scheduled_.store(false);
+    const std::optional<TransferProgress> progress = takeFresh();
+    if (!progress) return;
+    lastDelivery_ = now;
     if (handler_) handler_(*progress);
 }
 
@@ -56,23 +70,14 @@ void TransferProgressRelay::deliverLater(std::chrono::milliseconds wait) {
     [](std::shared_ptr<TransferProgressRelay> self, std::chrono::milliseconds wait,
        std::stop_token stop) -> QCoro::Task<> {
         co_await self->clock_->sleep(wait, stop);
-        {
-            const std::lock_guard lock(self->mutex_);
-            self->waiting_ = false;
-        }
         self->deliver();
     }(shared_from_this(), wait, waitStop_.get_token());
 }
 
 void TransferProgressRelay::finish() {
-    std::optional<TransferProgress> progress;
-    {
-        const std::lock_guard lock(mutex_);
-        if (finished_) return;
-        finished_ = true;
-        progress.swap(pending_);
-    }
+    if (finished_.exchange(true)) return;
     waitStop_.request_stop();
+    const std::optional<TransferProgress> progress = takeFresh();
     if (progress && handler_) handler_(*progress);
 }
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 
@@ -34,28 +34,42 @@ class TransferProgressRelay final : public std::enable_shared_from_this<Transfer
     static std::shared_ptr<TransferProgressRelay> create(
         TransferProgressHandler handler, ServiceClock& clock = systemServiceClock());
 
-    // Any thread. A figure not yet delivered is replaced by a newer one.
+    // Any thread, one thread at a time (an installation's worker, a download's thread). A
+    // figure not yet delivered is replaced by a newer one. Takes no lock, and wakes the main
+    // thread only when no delivery is posted or waiting out the interval already: per block
+    // of an installation it only stores the figure.
     void report(TransferProgress progress);
     // Main thread: delivers a figure still held back at once, then nothing more.
     void finish();
+    // How many times reports have woken the main thread. For diagnostics and tests.
+    uint64_t mainThreadWakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
 
   private:
     TransferProgressRelay(TransferProgressHandler handler, ServiceClock& clock)
         : handler_(std::move(handler)), clock_(&clock) {}
     void deliver();
     void deliverLater(std::chrono::milliseconds wait);
+    // The latest figure, when one arrived that the handler has not seen.
+    std::optional<TransferProgress> takeFresh();
 
     TransferProgressHandler handler_;
     ServiceClock* clock_;
 
-    std::mutex mutex_;
-    std::optional<TransferProgress> pending_;
-    bool posted_ = false;
-    bool finished_ = false;
+    // The latest figure: report() writes it, the main thread reads it. `sequence_` is odd
+    // while a report is writing; a read that saw it change reads again.
+    std::atomic<uint64_t> sequence_{0};
+    std::atomic<qint64> done_{0};
+    std::atomic<qint64> total_{0};
+    // A figure arrived that the handler has not seen.
+    std::atomic<bool> fresh_{false};
+    // A delivery is posted to the main thread or waiting out the interval; it will pick up
+    // whatever reports store meanwhile.
+    std::atomic<bool> scheduled_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<uint64_t> wakeUps_{0};
 
     // Main thread only.
     std::optional<std::chrono::steady_clock::time_point> lastDelivery_;
-    bool waiting_ = false;
     std::stop_source waitStop_;
 };
 

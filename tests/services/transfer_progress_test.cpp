@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -60,6 +61,60 @@ TEST(TransferProgressRelayTest, DeliversTheLatestFigureAtMostOncePerInterval) {
     relay->report({3, 50});
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered.size(), count);
+}
+
+// Time stands still, and a sleep lasts until it is stopped: the interval after a delivery
+// never runs out by itself.
+class HeldClock final : public ServiceClock {
+  public:
+    std::chrono::steady_clock::time_point now() const override { return {}; }
+    std::chrono::system_clock::time_point wallNow() const override { return {}; }
+    QCoro::Task<bool> sleep(std::chrono::milliseconds, std::stop_token stop) override {
+        ++sleeps_;
+        while (!stop.stop_requested())
+            co_await turns_.sleep(0ms, stop);
+        co_return false;
+    }
+    int sleeps() const { return sleeps_.load(); }
+
+  private:
+    std::atomic<int> sleeps_{0};
+    SteppingClock turns_;  // one turn of the event loop per step
+};
+
+// A worker reporting block after block while the main thread keeps turning its loop: once a
+// delivery waits out its interval, the reports only store their figures, without a lock and
+// without waking the main thread.
+TEST(TransferProgressRelayTest, ReportsWhileADeliveryWaitsDoNotWakeTheMainThread) {
+    constexpr qint64 kBlocks = 2000;
+    HeldClock clock;
+    std::vector<TransferProgress> delivered;
+    auto relay =
+        TransferProgressRelay::create([&](TransferProgress p) { delivered.push_back(p); }, clock);
+    relay->report({1, kBlocks});
+    async_test::spinUntil([&] { return delivered.size() == 1u; });
+
+    std::atomic<bool> reported{false};
+    std::thread worker([&] {
+        for (qint64 k = 2; k <= kBlocks; ++k) {
+            relay->report({k, kBlocks});
+            std::this_thread::yield();
+        }
+        reported = true;
+    });
+    async_test::spinUntil([&] { return reported.load(); });
+    worker.join();
+    async_test::spinUntil([&] { return clock.sleeps() == 1; });
+    // The first figure, then the one that started the wait; nothing per block after that.
+    EXPECT_EQ(relay->mainThreadWakeUps(), 2u);
+    EXPECT_EQ(delivered.size(), 1u);
+
+    relay->finish();
+    EXPECT_EQ(delivered.back(), (TransferProgress{kBlocks, kBlocks}));
+    // The stopped wait lets go of the relay.
+    const std::weak_ptr<TransferProgressRelay> weak = relay;
+    relay.reset();
+    async_test::spinUntil([&] { return weak.expired(); });
 }
 
 struct FamilyCase {
