@@ -50,14 +50,16 @@ SleepInhibitor::SleepInhibitor(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 SleepInhibitor::Hold SleepInhibitor::hold(const QString& why) const {
     Hold hold;
-    if (!bus_.isConnected()) return hold;
+    // Qt keeps the system bus connection once made.
+    const QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::systemBus();
+    if (!bus.isConnected()) return hold;
     hold.state_ = std::make_shared<Hold::State>();
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), QStringLiteral("Inhibit"));
     call << QString::fromLatin1(kWhat) << QString::fromLatin1(kWho) << why
          << QString::fromLatin1(kMode);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), QCoreApplication::instance());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                      [state = hold.state_](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();

@@ -4,22 +4,26 @@
 // open, so releasing is closing it, and a process that dies releases it with its files.
 //
 // Without a system bus or without logind (containers, CI, other init systems) there is
-// nothing to take: the update goes on as before, without a word. Nothing here blocks: the
-// request is asynchronous, and a hold released before logind answered gives the lock back
-// the moment it arrives.
+// nothing to take: the update goes on as before, without a word. Apart from connecting to the
+// system bus (once, at the first hold), nothing here blocks: the request is asynchronous, and
+// a hold released before logind answered gives the lock back the moment it arrives.
 #pragma once
 
 #include <QDBusConnection>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class SleepInhibitor {
   public:
     // The name the inhibitor lock carries as its "who".
     static constexpr char kWho[] = "Halvik Updater";
 
-    // Asks logind on `bus`; normally the system bus. Use on the main thread.
-    explicit SleepInhibitor(QDBusConnection bus = QDBusConnection::systemBus());
+    // Asks logind on the system bus, connected at the first hold: the connection (a round
+    // trip and a thread of Qt's) is no part of the window's start. Use on the main thread.
+    SleepInhibitor() = default;
+    // Asks logind on `bus`.
+    explicit SleepInhibitor(QDBusConnection bus);
 
     // An inhibitor lock while it lives (once logind granted it); moves, never copies.
     class Hold {
@@ -47,5 +51,5 @@ class SleepInhibitor {
     Hold hold(const QString& why) const;
 
   private:
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
 };
