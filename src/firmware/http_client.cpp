@@ -386,7 +386,9 @@ void ensurePrivateDirectory(const QString& directory) {
 }  // namespace
 
 struct HttpClient::State {
-    std::shared_ptr<QNetworkAccessManager> manager = std::make_shared<QNetworkAccessManager>();
+    // Made with the first request, on the thread that makes it: a window that never goes
+    // online before its first frame does not pay for the network stack before it.
+    std::shared_ptr<QNetworkAccessManager> manager;
     // Set once extra CAs are trusted; otherwise Qt's default configuration applies.
     std::optional<QSslConfiguration> tls;
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
@@ -409,6 +411,11 @@ struct HttpClient::State {
                                  QNetworkRequest::Manual);
         }
         return request;
+    }
+
+    std::shared_ptr<QNetworkAccessManager> sharedManager() {
+        if (!manager) manager = std::make_shared<QNetworkAccessManager>();
+        return manager;
     }
 };
 
@@ -442,7 +449,7 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
     if (stop.stop_requested()) throw NetworkError::cancelled();
     refuseAddress(url, options.origin);
     // The manager stays for the whole transfer, even when this client goes first.
-    const std::shared_ptr<QNetworkAccessManager> manager = state_->manager;
+    const std::shared_ptr<QNetworkAccessManager> manager = state_->sharedManager();
     const QNetworkRequest request = state_->request(url, options.ephemeral);
     MemorySink sink(options.bodyLimit);
 
@@ -467,7 +474,7 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     if (!isHttpScheme(url)) co_return HttpFileResponse{};
     if (stop.stop_requested()) throw NetworkError::cancelled();
     refuseAddress(url, options.origin);
-    const std::shared_ptr<QNetworkAccessManager> manager = state_->manager;
+    const std::shared_ptr<QNetworkAccessManager> manager = state_->sharedManager();
     const QNetworkRequest request = state_->request(url, false);
 
     ensurePrivateDirectory(directory);
