@@ -18,16 +18,16 @@ std::shared_ptr<TransferProgressRelay> TransferProgressRelay::create(
 
 void TransferProgressRelay::report(TransferProgress progress) {
     if (finished_.load()) return;
-    // One writer at a time: a sequence lock around the two values.
-    const uint64_t sequence = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    done_.store(progress.done, std::memory_order_relaxed);
-    total_.store(progress.total, std::memory_order_relaxed);
-    sequence_.store(sequence + 2, std::memory_order_release);
-    // Sequentially consistent from here: a delivery that clears `scheduled_` and then finds no
-    // fresh figure cannot miss this one, since this report then sees `scheduled_` clear and
-    // posts again.
+    // One writer at a time: a sequence count around the two values, odd while they change.
+    // Every access is sequentially consistent (no fences: ThreadSanitizer does not model
+    // them), so a read that sees a new value also sees the count moved.
+    const uint64_t sequence = sequence_.load();
+    sequence_.store(sequence + 1);
+    done_.store(progress.done);
+    total_.store(progress.total);
+    sequence_.store(sequence + 2);
+    // A delivery that clears `scheduled_` and then finds no fresh figure cannot miss this one:
+    // this report then sees `scheduled_` clear and posts again.
     fresh_.store(true);
     if (scheduled_.exchange(true)) return;
     wakeUps_.fetch_add(1, std::memory_order_relaxed);
@@ -39,13 +39,9 @@ void TransferProgressRelay::report(TransferProgress progress) {
 std::optional<TransferProgress> TransferProgressRelay::takeFresh() {
     if (!fresh_.exchange(false)) return std::nullopt;
     for (;;) {
-        const uint64_t before = sequence_.load(std::memory_order_acquire);
-        const TransferProgress progress{done_.load(std::memory_order_relaxed),
-                                        total_.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (before % 2 == 0 && sequence_.load(std::memory_order_relaxed) == before) {
-            return progress;
-        }
+        const uint64_t before = sequence_.load();
+        const TransferProgress progress{done_.load(), total_.load()};
+        if (before % 2 == 0 && sequence_.load() == before) return progress;
     }
 }
 
