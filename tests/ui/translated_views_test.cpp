@@ -162,20 +162,24 @@ class TranslatedViews : public ::testing::TestWithParam<const char*> {
         return QString::fromLatin1(GetParam()).left(2) + QLatin1Char('_') +
                QString::fromLatin1(name);
     }
+    // Every view loads, nothing in it overflows its frame; its picture is kept.
+    void expectFits(const std::vector<View>& views) const {
+        for (const View& view : views) {
+            SCOPED_TRACE(view.picture);
+            QmlViewHarness harness(QString::fromLatin1(view.file), view.properties);
+            ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
+            harness.settle(50);
+            auto* root = qobject_cast<QQuickItem*>(harness.root());
+            EXPECT_EQ(overflowing(root).join(" | ").toStdString(), "");
+            harness.saveScreenshot(picture(view.picture));
+        }
+    }
 
     QTranslator translator_;
 };
 
 TEST_P(TranslatedViews, EveryScreenFitsItsFrames) {
-    for (const View& view : views()) {
-        SCOPED_TRACE(view.picture);
-        QmlViewHarness harness(QString::fromLatin1(view.file), view.properties);
-        ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
-        harness.settle(50);
-        auto* root = qobject_cast<QQuickItem*>(harness.root());
-        EXPECT_EQ(overflowing(root).join(" | ").toStdString(), "");
-        harness.saveScreenshot(picture(view.picture));
-    }
+    expectFits(views());
 }
 
 TEST_P(TranslatedViews, EveryPopupFitsItsCard) {
@@ -212,15 +216,7 @@ TEST_P(TranslatedViews, ErrorTextsFitWhereTheyAreShown) {
           {"statusMessage", languageFailure.arg(longest(unusableHeadsetTexts().mid(1)))}},
          "language_settings_failed"},
     };
-    for (const View& view : shown) {
-        SCOPED_TRACE(view.picture);
-        QmlViewHarness harness(QString::fromLatin1(view.file), view.properties);
-        ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
-        harness.settle(50);
-        auto* root = qobject_cast<QQuickItem*>(harness.root());
-        EXPECT_EQ(overflowing(root).join(" | ").toStdString(), "");
-        harness.saveScreenshot(picture(view.picture));
-    }
+    expectFits(shown);
 }
 
 TEST_P(TranslatedViews, TheTextsAreTranslated) {
