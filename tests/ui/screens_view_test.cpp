@@ -134,6 +134,11 @@ class ScreensViewTest : public ::testing::Test {
         EXPECT_TRUE(warnings().isEmpty()) << warnings().join(QLatin1Char('\n')).toStdString();
         return view;
     }
+    // The home screen with the poster of `product`.
+    static std::unique_ptr<QmlViewHarness> loadHome(ProductVariant product) {
+        return load(QStringLiteral("ViewController.qml"),
+                    {{QStringLiteral("product"), static_cast<int>(product)}});
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -212,8 +217,7 @@ const std::vector<PosterCase>& posterCases() {
 TEST_F(ScreensViewTest, HomeScreenDrawsThePosterOfItsProductAtTheDesignedFrames) {
     for (const PosterCase& c : posterCases()) {
         SCOPED_TRACE(c.name);
-        auto view = load(QStringLiteral("ViewController.qml"),
-                         {{QStringLiteral("product"), static_cast<int>(c.variant)}});
+        auto view = loadHome(c.variant);
         ASSERT_TRUE(view->ok());
 
         EXPECT_EQ(view->textOf(QStringLiteral("updaterTitle")),
@@ -280,8 +284,7 @@ QFont fittedFont(const QQuickItem* word, const QRectF& frame) {
 TEST_F(ScreensViewTest, PosterBrandWordsStandAsDesignedByTheLoadedFacesMetrics) {
     for (const PosterCase& c : posterCases()) {
         SCOPED_TRACE(c.name);
-        auto view = load(QStringLiteral("ViewController.qml"),
-                         {{QStringLiteral("product"), static_cast<int>(c.variant)}});
+        auto view = loadHome(c.variant);
         ASSERT_TRUE(view->ok());
         // Its advance at that size; scaling the full size's advance may round one pixel apart.
         const auto widthOf = [&](const char* name, const QRectF& frame) {
@@ -330,8 +333,7 @@ TEST_F(ScreensViewTest, PosterBrandWordsStandAsDesignedByTheLoadedFacesMetrics) 
 // The word-mark and "Vex" as drawn: their ink stands the designed 16 apart plus exactly the
 // side bearings the shipped face gives K and V, measured with its metrics.
 TEST_F(ScreensViewTest, HalvikAndVexStandTheirDesignedSpaceApart) {
-    auto view = load(QStringLiteral("ViewController.qml"),
-                     {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)}});
+    auto view = loadHome(ProductVariant::halvikVex);
     ASSERT_TRUE(view->ok());
     const QQuickItem* mainTitle = view->item(QStringLiteral("mainTitle"));
     const QQuickItem* productName = view->item(QStringLiteral("productName"));
@@ -363,9 +365,7 @@ TEST_F(ScreensViewTest, HalvikAndVexStandTheirDesignedSpaceApart) {
 }
 
 TEST_F(ScreensViewTest, ParlaneHomeButtonsSitSideBySideLightThenDarkAndReportTaps) {
-    auto view =
-        load(QStringLiteral("ViewController.qml"),
-             {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikParlane)}});
+    auto view = loadHome(ProductVariant::halvikParlane);
     ASSERT_TRUE(view->ok());
     QSignalSpy languageTaps(view->root(), SIGNAL(languageSettingsTap()));
     QSignalSpy updateTaps(view->root(), SIGNAL(firmwareUpdateTap()));
@@ -453,9 +453,7 @@ TEST_F(ScreensViewTest, ParlaneHomeButtonsSitSideBySideLightThenDarkAndReportTap
 // The keyboard's ring around each home button, light and dark, stands out from the button and
 // from the background around it.
 TEST_F(ScreensViewTest, ParlaneHomeButtonsFocusRingsStandOut) {
-    auto view =
-        load(QStringLiteral("ViewController.qml"),
-             {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikParlane)}});
+    auto view = loadHome(ProductVariant::halvikParlane);
     ASSERT_TRUE(view->ok());
     for (const char* name : {"languageSettingsButton", "firmwareUpdateButton"}) {
         SCOPED_TRACE(name);
@@ -472,9 +470,7 @@ TEST_F(ScreensViewTest, ParlaneHomeButtonsFocusRingsStandOut) {
 // Tab reaches the two home buttons in reading order, Shift+Tab goes back, and Return, Enter or
 // Space presses the focused one. Lines without their own actions leave nothing to reach.
 TEST_F(ScreensViewTest, ParlaneHomeButtonsAnswerTheKeyboard) {
-    auto view =
-        load(QStringLiteral("ViewController.qml"),
-             {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikParlane)}});
+    auto view = loadHome(ProductVariant::halvikParlane);
     ASSERT_TRUE(view->ok());
     QSignalSpy languageTaps(view->root(), SIGNAL(languageSettingsTap()));
     QSignalSpy updateTaps(view->root(), SIGNAL(firmwareUpdateTap()));
@@ -502,8 +498,7 @@ TEST_F(ScreensViewTest, ParlaneHomeButtonsAnswerTheKeyboard) {
         EXPECT_EQ(updateTaps.count(), step.updateTaps);
     }
 
-    auto vex = load(QStringLiteral("ViewController.qml"),
-                    {{QStringLiteral("product"), static_cast<int>(ProductVariant::halvikVex)}});
+    auto vex = loadHome(ProductVariant::halvikVex);
     ASSERT_TRUE(vex->ok());
     QSignalSpy vexTaps(vex->root(), SIGNAL(firmwareUpdateTap()));
     for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space}) {
