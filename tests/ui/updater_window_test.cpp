@@ -226,6 +226,17 @@ class UpdaterWindowTest : public ::testing::Test {
     bool waitForFocus(const QString& name) {
         return waitFor([&] { return focusedName() == name; });
     }
+    // Return on the focused Start: the firmware update screen, whose own Next takes the focus.
+    ::testing::AssertionResult returnOnStartFocusesTheScreensNext() {
+        key(Qt::Key_Return);
+        if (auto reached = reaches(AppScreen::firmwareUpdateView); !reached) return reached;
+        QQuickItem* next =
+            item(QStringLiteral("bottomActionButton"), item(QStringLiteral("screenLoader")));
+        if (!waitFor([&] { return next != nullptr && focused() == next; }))
+            return ::testing::AssertionFailure()
+                   << "the focus is on " << focusedName().toStdString();
+        return ::testing::AssertionSuccess();
+    }
 
     void updateToTheFrenchFirmwareByMouse(const QString& prefix);
     // Saves the window's picture and checks that none of its texts overflows.
@@ -625,11 +636,9 @@ TEST_F(UpdaterWindowTest, UpdatesTheHeadsetToTheFrenchFirmwareByKeyboardAlone) {
     EXPECT_EQ(focused(), item(QStringLiteral("closeButton")));
     key(Qt::Key_Tab);
 
-    key(Qt::Key_Return);
-    ASSERT_TRUE(reaches(AppScreen::firmwareUpdateView));
+    ASSERT_TRUE(returnOnStartFocusesTheScreensNext());
     QQuickItem* screenItem = item(QStringLiteral("screenLoader"));
-    QQuickItem* next = item(QStringLiteral("bottomActionButton"), screenItem);
-    ASSERT_TRUE(waitFor([&] { return focused() == next; })) << focusedName().toStdString();
+    QQuickItem* next = focused();
 
     // Back to the language selector; Space opens the list on the chosen language.
     QQuickItem* selector = item(QStringLiteral("languageSelector"), screenItem);
@@ -821,11 +830,8 @@ TEST_F(UpdaterWindowTest, EveryFocusRingStandsOutFromWhatSurroundsIt) {
     saveScreenshot(QStringLiteral("keyboard_focus_cross"));
 
     key(Qt::Key_Tab);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(reaches(AppScreen::firmwareUpdateView));
+    ASSERT_TRUE(returnOnStartFocusesTheScreensNext());
     QQuickItem* screenItem = item(QStringLiteral("screenLoader"));
-    QQuickItem* next = item(QStringLiteral("bottomActionButton"), screenItem);
-    ASSERT_TRUE(waitFor([&] { return focused() == next; })) << focusedName().toStdString();
     expectRing(QStringLiteral("the screen's Next"));
     key(Qt::Key_Backtab);
     ASSERT_EQ(focused(), item(QStringLiteral("languageSelector"), screenItem));
