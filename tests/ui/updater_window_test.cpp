@@ -315,16 +315,19 @@ TEST_F(UpdaterWindowTest, HoveringTheLogoShowsTheVersionBelowIt) {
     EXPECT_EQ(logo.topLeft(), QPointF(kContentOrigin + QPoint(24, 20)));
     EXPECT_EQ(logo.width(), 95);
     hover(logo.center());
-    EXPECT_TRUE(controller().isHoveringLogo());
-    EXPECT_TRUE(version->isVisible());
+    // The column places the shown text when it is next polished, which a loaded machine may
+    // not have done yet.
+    EXPECT_TRUE(waitFor([&] {
+        return controller().isHoveringLogo() && version->isVisible() &&
+               rectOf(version).top() == logo.bottom() + 4;
+    }));
     EXPECT_EQ(version->property("text").toString(), "0.1.0");
     EXPECT_EQ(rectOf(version).left(), logo.left());
     EXPECT_EQ(rectOf(version).top(), logo.bottom() + 4);
     saveScreenshot(QStringLiteral("window_logo_hover"));
 
     hover(kContentOrigin + QPoint(400, 300));
-    EXPECT_FALSE(controller().isHoveringLogo());
-    EXPECT_FALSE(version->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !controller().isHoveringLogo() && !version->isVisible(); }));
 }
 
 // Without a headset: home, the connection instructions, then a loading screen that stays
