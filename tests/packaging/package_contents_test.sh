@@ -12,7 +12,8 @@ fail() {
 }
 
 unpacked="$(mktemp -d)"
-trap 'rm -rf "$unpacked"' EXIT
+session="$(mktemp -d)"
+trap 'rm -rf "$unpacked" "$session"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 files="$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')"
 
@@ -46,6 +47,19 @@ for program in halvik-updater-cli halvik-image halvik-updater; do
   got="$("$unpacked/usr/bin/$program" --version 2>&1)" || fail "$program --version failed: $got"
   [ "$got" = "$program ${version%-*}" ] || fail "$program --version: '$got'"
 done
+
+# The installed window draws its first frame, offscreen, with its views as the package compiles
+# them (ahead of time, to native code; the sanitizer builds keep them as byte code), and QML
+# warns of nothing on the way. Its settings, caches and single-instance socket stay in a folder
+# of its own; the firmware server is a closed port on loopback.
+rc=0
+window="$(env XDG_RUNTIME_DIR="$session" XDG_CONFIG_HOME="$session" XDG_CACHE_HOME="$session" \
+  XDG_DATA_HOME="$session" QT_QPA_PLATFORM=offscreen HALVIK_UPDATER_EXIT_AFTER_FIRST_FRAME=1 \
+  HALVIK_UPDATER_SERVER=http://127.0.0.1:9 \
+  timeout 120 "$unpacked/usr/bin/halvik-updater" --simulate 0x3350 2>&1)" || rc=$?
+[ "$rc" -eq 0 ] && grep -q '^first frame' <<<"$window" ||
+  fail "halvik-updater drew no first frame ($rc): $window"
+grep -E 'qrc:/|qml' <<<"$window" && fail "QML warned while halvik-updater started"
 
 # Depends: the shared libraries (dpkg-shlibdeps), and every QML module the window imports,
 # which no linker sees.
