@@ -271,6 +271,9 @@ class UpdaterWindowX11Test : public ::testing::Test {
     int margin() const { return window_->property("shadowMargin").toInt(); }
     // The content's top-left corner on the screen.
     QPoint contentOnScreen() const { return window_->position() + QPoint(margin(), margin()); }
+    QImage contentOf(const QImage& picture) const {
+        return picture.copy(QRect(contentOnScreen(), QSize(800, 600)));
+    }
 
     // What the X server shows, the compositor's work included.
     static QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -420,6 +423,8 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
     open();
     const QColor screenBackground(0xE0, 0xE3, 0xE7);
 
+    // The content's part of the last picture taken.
+    QImage previous;
     std::unique_ptr<Child> compositor;
     for (const bool composited : {false, true}) {
         if (composited) {
@@ -467,11 +472,16 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
                 ASSERT_TRUE(waitFor([&] { return clock_.held() > 0; }));
             }
             QString fault;
+            // The compositor repaints in its own time: until it has, the screen still shows
+            // what was there before.
             const auto shown = [&](const QImage& picture) {
+                if (contentOf(picture) == previous)
+                    return fault = QStringLiteral("the content before"), false;
                 return looksRight(picture, &fault) && (!loading || spinnerShown(picture, &fault));
             };
             const QImage picture = screenPicture(QStringLiteral("wm_%1_%2").arg(mode, name), shown);
             EXPECT_TRUE(shown(picture)) << fault.toStdString();
+            previous = contentOf(picture);
             if (loading) {
                 EXPECT_TRUE(spinnerTurns(picture)) << "the spinner stands still";
                 EXPECT_EQ(controller_->currentScreen(), AppScreen::loadingView);
@@ -488,9 +498,11 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
                        picture.pixelColor(picture.width() - 3, picture.height() - 3) &&
                    picture.pixelColor(content + QPoint(400, 300)) == QColor(Qt::white);
         };
-        EXPECT_TRUE(
-            darkened(screenPicture(QStringLiteral("wm_%1_popup_networkError").arg(mode), darkened)))
+        const QImage popup =
+            screenPicture(QStringLiteral("wm_%1_popup_networkError").arg(mode), darkened);
+        EXPECT_TRUE(darkened(popup))
             << "the backdrop inside the content, the card on it, the desktop around it";
+        previous = contentOf(popup);
         controller_->setPopup(std::nullopt);
         ASSERT_TRUE(waitFor([&] { return !item("popupLayer")->isVisible(); }));
     }
