@@ -24,7 +24,8 @@ TEST(SleepInhibitorTest, HoldsLogindsBlockingLockUntilTheHoldGoes) {
                   (QStringList{"sleep:shutdown:idle", "Halvik Updater", kWhy, "block"}));
         EXPECT_EQ(logind.locksHeld(), 1);
     }
-    EXPECT_EQ(logind.locksHeld(), 0);
+    // The reply that carried the lock is freed with its watcher on a later turn of the loop.
+    async_test::spinUntil([&] { return logind.locksHeld() == 0; });
 }
 
 TEST(SleepInhibitorTest, AHoldGoneBeforeLogindAnsweredGivesTheLockBackOnArrival) {
