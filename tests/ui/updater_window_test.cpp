@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QJSValue>
 #include <QLocale>
@@ -110,11 +109,15 @@ class UpdaterWindowTest : public ::testing::Test {
     ~UpdaterWindowTest() override {
         clock_.setHold(nullptr);  // it may look at the test's locals and the controller
         engine_.reset();
+        if (!controller_) return;
+        // Work the controller stopped ends on later turns of the event loop, and may still
+        // sleep on the clock or call the headset below; a firmware session is released on the
+        // turn after.
+        const std::weak_ptr<const void> tasks = controller_->taskTracker();
         controller_.reset();
-        // Work the controller stopped ends on later turns of the event loop; a firmware
-        // session is released on the next one.
-        spin(100);
-        waitFor([] { return !FirmwareOperationCoordinator::shared().currentSession(); });
+        async_test::spinUntil([&] {
+            return tasks.expired() && !FirmwareOperationCoordinator::shared().currentSession();
+        });
     }
 
     // Plugs the virtual VX-E (product 0x3350) with an old firmware.
@@ -145,26 +148,28 @@ class UpdaterWindowTest : public ::testing::Test {
         auto loaded = loadUpdaterWindow(*engine_, *controller_);
         if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
         window_ = std::get<QQuickWindow*>(loaded);
+        QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this] { ++frames_; });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 5000));
-        spin(20);
+        ASSERT_TRUE(drawn());
     }
 
     RootContainerView& controller() { return *controller_; }
     AppScreen screen() const { return controller_->currentScreen(); }
 
-    static void spin(int milliseconds) {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        } while (timer.elapsed() < milliseconds);
-    }
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
         return async_test::waitUntil(done, limit);
     }
+    // Waits for a frame begun after the call: what changed before it is laid out (positioners
+    // and texts are placed when the window polishes its items) and drawn.
+    ::testing::AssertionResult drawn() {
+        const int before = frames_;
+        window_->update();
+        if (waitFor([&] { return frames_ > before; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window drew no frame";
+    }
     ::testing::AssertionResult reaches(AppScreen wanted, std::chrono::milliseconds limit = 5s) {
         if (waitFor([&] { return screen() == wanted; }, limit)) {
-            spin(20);  // the new screen's first frame
+            if (auto frame = drawn(); !frame) return frame;
             if (item(QStringLiteral("screenLoader"))->property("item").value<QObject*>() == nullptr)
                 return ::testing::AssertionFailure()
                        << "no view drawn for " << appScreenName(wanted).toStdString();
@@ -188,14 +193,13 @@ class UpdaterWindowTest : public ::testing::Test {
     }
     bool shown(QQuickItem* found) const { return found && found->isVisible(); }
 
-    void hover(QPointF point) {
-        QTest::mouseMove(window_, point.toPoint());
-        spin(10);
-    }
+    // QTest hands mouse and key events to the window synchronously and then runs the events
+    // they posted: the items under the pointer or with the focus have answered on return, and
+    // a picture taken from the window polishes and draws what it shows.
+    void hover(QPointF point) { QTest::mouseMove(window_, point.toPoint()); }
     void click(QPointF point) {
         QTest::mouseMove(window_, point.toPoint());
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, point.toPoint());
-        spin(10);
     }
     void click(QQuickItem* found) {
         ASSERT_NE(found, nullptr);
@@ -207,11 +211,9 @@ class UpdaterWindowTest : public ::testing::Test {
     void activate() {
         window_->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_, 5000));
-        spin(20);
     }
     void key(Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window_, pressed, modifiers);
-        spin(20);
     }
     QQuickItem* focused() const { return window_->activeFocusItem(); }
     // The focused item's accessible name, as a screen reader would announce it.
@@ -241,6 +243,8 @@ class UpdaterWindowTest : public ::testing::Test {
     void updateToTheFrenchFirmwareByMouse(const QString& prefix);
     // Saves the window's picture and checks that none of its texts overflows.
     void picture(const QString& prefix, const QString& name) {
+        // Texts are laid out as the window polishes its items.
+        ASSERT_TRUE(drawn()) << "on " << name.toStdString();
         QStringList overflowing;
         collectOverflowing(window_->contentItem(), overflowing);
         EXPECT_EQ(overflowing.join(QStringLiteral(" | ")).toStdString(), "")
@@ -273,6 +277,7 @@ class UpdaterWindowTest : public ::testing::Test {
     std::unique_ptr<RootContainerView> controller_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
+    int frames_ = 0;  // frames the window has drawn
 };
 
 TEST_F(UpdaterWindowTest, IsAFramelessFixedPanelWithAShadowAroundAn800By600Content) {
@@ -416,7 +421,6 @@ TEST_F(UpdaterWindowTest, TheCrossAndTheLogoAnswerThePointerOnlyWhereTheyDoSomet
         EXPECT_EQ(cursor(), c.acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
         const int hovered = darkest();
         QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, cross.toPoint());
-        spin(10);
         const int pressed = darkest();
         if (c.acts) {
             EXPECT_LT(hovered, rest - 10);
@@ -428,7 +432,6 @@ TEST_F(UpdaterWindowTest, TheCrossAndTheLogoAnswerThePointerOnlyWhereTheyDoSomet
         // Let go away from it: no click.
         hover(away);
         QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, away.toPoint());
-        spin(10);
         EXPECT_EQ(darkest(), rest);
 
         hover(rectOf(QStringLiteral("logoButton")).center());
@@ -450,7 +453,8 @@ TEST_F(UpdaterWindowTest, TheWindowManagersCloseRequestIsRefusedWhereTheCloseBut
     click(chromeBottomButton());
     ASSERT_TRUE(reaches(AppScreen::loadingView));
     EXPECT_FALSE(window_->close());
-    spin(20);
+    // A frame later the window still stands.
+    ASSERT_TRUE(drawn());
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(screen(), AppScreen::loadingView);
 
@@ -502,7 +506,7 @@ TEST_F(UpdaterWindowTest, TheConnectionFailureScreenSaysWhyTheHeadsetCannotBeUse
 TEST_F(UpdaterWindowTest, PopupLayerCoversEverythingAndCentresTheCard) {
     open(QStringLiteral("0.0.9"));
     ASSERT_TRUE(waitFor([&] { return controller().activePopup().has_value(); }));
-    spin(20);
+    ASSERT_TRUE(drawn());  // the card is sized to its message
     QQuickItem* layer = item(QStringLiteral("popupLayer"));
     ASSERT_TRUE(shown(layer));
     EXPECT_EQ(rectOf(layer), QRectF(kContentOrigin, QSizeF(800, 600)));
@@ -558,7 +562,7 @@ void UpdaterWindowTest::updateToTheFrenchFirmwareByMouse(const QString& prefix) 
     click(item(QStringLiteral("languageSelector"), screenItem));
     QQuickItem* list = item(QStringLiteral("languageListPanel"), screenItem);
     ASSERT_TRUE(waitFor([&] { return shown(list); }));
-    spin(20);
+    ASSERT_TRUE(drawn());  // the grid places the cells
     picture(prefix, QStringLiteral("4_language_list"));
     QQuickItem* french = nullptr;
     for (int i = 0; QQuickItem* cell = item(QStringLiteral("languageCell_%1").arg(i), list); ++i) {
@@ -731,7 +735,8 @@ TEST_F(UpdaterWindowTest, PopupsAreAnsweredFromTheKeyboard) {
         EXPECT_EQ(terminated_, c.terminations);
         EXPECT_EQ(revealed_, 0);
         controller().setPopup(std::nullopt);
-        spin(20);
+        // The next popup's focus is awaited on the same card's button: it must have left it.
+        ASSERT_TRUE(waitForFocus(QStringLiteral("Start"))) << focusedName().toStdString();
     }
 }
 
@@ -801,7 +806,6 @@ TEST_F(UpdaterWindowTest, EveryFocusRingStandsOutFromWhatSurroundsIt) {
     const auto expectRing = [&](const QString& what) {
         SCOPED_TRACE(what.toStdString());
         ASSERT_NE(focused(), nullptr);
-        spin(20);
         const QImage picture = grab();
         const focus_ring::Result ring =
             focus_ring::check(picture, focused(), picture.width() / qreal(window_->width()));
