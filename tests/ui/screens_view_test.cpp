@@ -254,10 +254,10 @@ TEST_F(ScreensViewTest, HomeScreenDrawsThePosterOfItsProductAtTheDesignedFrames)
             EXPECT_TRUE(image->clip());
         }
 
+        // Lines without their own actions do not make the buttons at all.
         for (const char* button : {"languageSettingsButton", "firmwareUpdateButton"}) {
             QQuickItem* item = view->item(QString::fromLatin1(button));
-            ASSERT_NE(item, nullptr) << button;
-            EXPECT_EQ(item->isVisible(), c.hasOwnButtons) << button;
+            EXPECT_EQ(item != nullptr && item->isVisible(), c.hasOwnButtons) << button;
         }
         EXPECT_TRUE(near(view->colorAt({8, 8}), kBackground));
         // Below the picture and away from the buttons: the poster's background.

@@ -22,29 +22,45 @@ Item {
         info: Format.productDisplayInfo(home.product)
     }
 
-    HomeActionButton {
-        objectName: "languageSettingsButton"
-        visible: home.hasOwnActions
-        x: 132
-        y: 480
-        width: 260
-        height: 72
-        title: qsTr("Language Settings")
-        iconName: "ic_language"
-        style: "light"
-        onAction: home.languageSettingsTap()
-    }
+    // Made only for a line that shows them: hidden, they would still be laid out and their
+    // icons drawn before the window's first frame.
+    Loader {
+        id: ownActions
+        active: home.hasOwnActions
+        sourceComponent: Item {
+            id: actions
 
-    HomeActionButton {
-        objectName: "firmwareUpdateButton"
-        visible: home.hasOwnActions
-        x: 408
-        y: 480
-        width: 260
-        height: 72
-        title: qsTr("Firmware Update")
-        iconName: "ic_update"
-        style: "dark"
-        onAction: home.firmwareUpdateTap()
+            signal languageSettingsTap()
+            signal firmwareUpdateTap()
+
+            HomeActionButton {
+                objectName: "languageSettingsButton"
+                x: 132
+                y: 480
+                width: 260
+                height: 72
+                title: qsTr("Language Settings")
+                iconName: "ic_language"
+                style: "light"
+                onAction: actions.languageSettingsTap()
+            }
+
+            HomeActionButton {
+                objectName: "firmwareUpdateButton"
+                x: 408
+                y: 480
+                width: 260
+                height: 72
+                title: qsTr("Firmware Update")
+                iconName: "ic_update"
+                style: "dark"
+                onAction: actions.firmwareUpdateTap()
+            }
+        }
+    }
+    Connections {
+        target: ownActions.item
+        function onLanguageSettingsTap() { home.languageSettingsTap() }
+        function onFirmwareUpdateTap() { home.firmwareUpdateTap() }
     }
 }
