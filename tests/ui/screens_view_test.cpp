@@ -250,7 +250,7 @@ TEST_F(ScreensViewTest, HomeScreenDrawsThePosterOfItsProductAtTheDesignedFrames)
         if (c.imageFrame) {
             EXPECT_EQ(view->rectOf(QStringLiteral("productImage")), *c.imageFrame);
             EXPECT_EQ(image->property("source").toUrl(),
-                      QUrl(QStringLiteral("qrc:/halvik/images/%1.svg").arg(c.imageName)));
+                      QUrl(QStringLiteral("image://symbol/%1").arg(c.imageName)));
             EXPECT_TRUE(image->clip());
         }
 

@@ -91,7 +91,10 @@ Item {
                                                   && logoMouse.containsMouse
                 width: 95
                 height: implicitWidth > 0 ? Math.round(95 * implicitHeight / implicitWidth) : 0
-                source: "qrc:/halvik/images/halvik_logo.svg"
+                // Through the symbol provider, as every picture of the first screen: the first
+                // picture Qt Quick reads from a file loads every image format plugin (libjpeg
+                // among them) to learn the file types it could read.
+                source: "image://symbol/halvik_logo"
                 sourceSize.width: 190
                 fillMode: Image.PreserveAspectFit
                 smooth: true

@@ -66,7 +66,7 @@ Window {
     BorderImage {
         objectName: "windowShadow"
         anchors.fill: parent
-        source: "qrc:/halvik/images/window_shadow.svg"
+        source: "image://symbol/window_shadow"
         border { left: 32; top: 32; right: 32; bottom: 32 }
         visible: window.shadowMargin > 0
     }

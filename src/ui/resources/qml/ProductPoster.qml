@@ -189,7 +189,8 @@ Item {
         y: area.y
         width: area.width
         height: area.height
-        source: poster.hasImage ? "qrc:/halvik/images/" + poster.info.imageName + ".svg" : ""
+        // As the logo is, not from the file: no image format plugin before the first frame.
+        source: poster.hasImage ? "image://symbol/" + poster.info.imageName : ""
         sourceSize.width: area.width
         sourceSize.height: area.height
         fillMode: Image.PreserveAspectFit
