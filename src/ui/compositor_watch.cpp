@@ -55,20 +55,40 @@ void CompositorWatch::check() {
 }
 
 bool CompositorWatch::x11SelectionOwned() {
+    return x11SelectionOwner() != XCB_NONE;
+}
+
+QByteArray CompositorWatch::x11ManagerName() {
+    if (!x11_) return {};
+    const xcb_window_t owner = x11SelectionOwner();
+    if (owner == XCB_NONE) return {};
     xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr) return false;
+    // A name, not a title: a few words at most.
+    constexpr uint32_t kLongs = 16;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection, 0, owner, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kLongs);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 8) return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+uint32_t CompositorWatch::x11SelectionOwner() {
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) return XCB_NONE;
     if (!selectionAtom_) {
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x11ScreenNumber());
         const xcb_intern_atom_cookie_t cookie =
             xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData());
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-        if (!reply) return false;
+        if (!reply) return XCB_NONE;
         selectionAtom_ = reply->atom;
     }
     const xcb_get_selection_owner_cookie_t cookie =
         xcb_get_selection_owner(connection, *selectionAtom_);
     const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(connection, cookie, nullptr), &std::free);
-    return reply && reply->owner != XCB_NONE;
+    return reply ? reply->owner : XCB_NONE;
 }

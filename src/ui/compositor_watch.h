@@ -5,6 +5,7 @@
 // starts or stops while the window is open changes the answer.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -26,12 +27,18 @@ class CompositorWatch : public QObject {
 
     bool compositing() const { return compositing_; }
 
+    // The X11 compositing manager's own name (the WM_NAME of the window that holds the
+    // selection; xcompmgr gives "xcompmgr"), asked now. Empty when none runs, when it gives no
+    // name, and on other platforms.
+    QByteArray x11ManagerName();
+
   Q_SIGNALS:
     void compositingChanged();
 
   private:
     void check();
     bool x11SelectionOwned();
+    uint32_t x11SelectionOwner();
 
     bool compositing_ = false;
     bool x11_ = false;

@@ -18,6 +18,7 @@
 #include "after_first_frame.h"
 #include "compositor_watch.h"
 #include "root_container_view.h"
+#include "stale_compositor_shadow.h"
 #include "symbol_image_provider.h"
 #include "window_close_guard.h"
 
@@ -110,6 +111,7 @@ std::variant<QQuickWindow*, QString> loadUpdaterWindow(QQmlApplicationEngine& en
     }
     new WindowCloseGuard(*window, [&controller] { return controller.closeAllowed(); });
     followCompositor(*window, *compositor);
+    dropStaleCompositorShadow(*window, *compositor);
     // The check loads the network stack and its TLS backend, megabytes of libraries the first
     // screen does not need; its offer comes as a popup over whatever screen is shown then.
     afterFirstFrame(*window, controller, [&controller] { controller.startAppUpdateCheck(); });

@@ -2,8 +2,9 @@
 // is the 800 x 600 content alone; a compositing manager (xcompmgr) that starts adds the shadow
 // band, whose clicks fall through, and the band goes again when it stops; without a window
 // manager, dragging moves the window; under a window manager every screen keeps its whole
-// content and a popup its black backdrop inside it. Pictures of the screen are saved as
-// x11_*.png (x11_wm_plain_* and x11_wm_composited_* for each screen).
+// content and a popup its black backdrop inside it; a compositing manager that runs before the
+// window opens shows the band as drawn. Pictures of the screen are saved as x11_*.png
+// (x11_wm_plain_* and x11_wm_composited_* for each screen, x11_wm_composited_from_start).
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -165,6 +167,33 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
     return true;
 }
 
+// openbox, once it has started; null when it does not start.
+std::unique_ptr<Child> startWindowManager() {
+    const QString ready = QDir::temp().filePath(
+        QStringLiteral("halvik-x11-wm-%1").arg(QCoreApplication::applicationPid()));
+    QFile::remove(ready);
+    auto windowManager = std::make_unique<Child>(std::vector<std::string>{
+        "openbox", "--sm-disable", "--startup", "touch " + ready.toStdString()});
+    const bool started = windowManager->started() && waitFor([&] { return QFile::exists(ready); });
+    QFile::remove(ready);
+    return started ? std::move(windowManager) : nullptr;
+}
+
+// Whether a compositing manager holds the screen's selection.
+bool compositingManagerRuns() {
+    static const QByteArray name = "_NET_WM_CM_S0";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), 0, name.size(), name.constData()), nullptr),
+        &std::free);
+    if (!atom) return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection(),
+                                      xcb_get_selection_owner(connection(), atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_NONE;
+}
+
 // The item named `name` at or under `item`.
 QQuickItem* findItem(QQuickItem* item, QLatin1String name) {
     if (item->objectName() == name) return item;
@@ -198,7 +227,8 @@ class UpdaterWindowX11Test : public ::testing::Test {
         controller_.reset();
     }
 
-    void open() {
+    // Opens the window at `place`, or where the window manager puts it.
+    void open(std::optional<QPoint> place = QPoint(200, 150)) {
         engine_ = std::make_unique<QQmlApplicationEngine>();
         auto loaded = loadUpdaterWindow(*engine_, *controller_);
         if (const auto* error = std::get_if<QString>(&loaded)) FAIL() << error->toStdString();
@@ -215,10 +245,11 @@ class UpdaterWindowX11Test : public ::testing::Test {
                 ++frames_;
             },
             Qt::DirectConnection);
-        window_->setPosition(200, 150);
+        if (place) window_->setPosition(*place);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 30000));
-        ASSERT_TRUE(waitFor([&] { return frames_ > 0 && atOnServer(QPoint(200, 150)); }))
-            << "the window never drew or never went where it was put";
+        ASSERT_TRUE(waitFor([&] {
+            return frames_ > 0 && atOnServer(place.value_or(serverPosition(window_)));
+        })) << "the window never drew or never went where it was put";
     }
 
     // Whether the window is at `position`, for Qt and on the X server alike.
@@ -401,13 +432,8 @@ TEST_F(UpdaterWindowX11Test, WithoutAWindowManagerDraggingMovesTheWindowItself) 
 // darkens the content only, and the composited band is a shadow, not a frame. The pictures
 // (x11_wm_plain_*.png, x11_wm_composited_*.png) are for looking at the finished window.
 TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompositor) {
-    const QString ready = QDir::temp().filePath(
-        QStringLiteral("halvik-x11-wm-%1").arg(QCoreApplication::applicationPid()));
-    QFile::remove(ready);
-    Child windowManager({"openbox", "--sm-disable", "--startup", "touch " + ready.toStdString()});
-    ASSERT_TRUE(windowManager.started());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "openbox did not start";
-    QFile::remove(ready);
+    const std::unique_ptr<Child> windowManager = startWindowManager();
+    ASSERT_TRUE(windowManager) << "openbox did not start";
     whitenRoot();
 
     DetectedDevice device;
@@ -508,6 +534,57 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
     }
     compositor.reset();
     ASSERT_TRUE(waitFor([&] { return margin() == 0; })) << "the band did not go";
+}
+
+// A compositing manager already running when the window opens: the window manager places its
+// frame before mapping it, and xcompmgr, which had not yet seen that the frame is translucent,
+// made it a drop shadow as for an opaque window and kept it under the band. The band must show
+// the shadow drawn in it and nothing else: clear at its outer edge, growing to a fifth of black
+// at the content (below the content the drawn shadow is deeper and longer).
+TEST_F(UpdaterWindowX11Test, UnderACompositingManagerRunningBeforeItOpensTheBandIsTheDrawnShadow) {
+    const std::unique_ptr<Child> windowManager = startWindowManager();
+    ASSERT_TRUE(windowManager) << "openbox did not start";
+    Child compositor({"xcompmgr", "-c"});
+    ASSERT_TRUE(compositor.started());
+    ASSERT_TRUE(waitFor(compositingManagerRuns)) << "xcompmgr did not start";
+    // Where openbox puts it, as the program opens: a window moved while xcompmgr still had
+    // the wrong shadow under it leaves that shadow's edge beside it on the desktop until
+    // something is drawn there again.
+    ASSERT_NO_FATAL_FAILURE(open(std::nullopt));
+    EXPECT_EQ(margin(), kMargin);
+    EXPECT_EQ(window_->size(), QSize(848, 648));
+
+    // Pixels of the band outside the content's edges, and the share of the desktop's gray
+    // they let through.
+    struct BandLevel {
+        QPoint offset;
+        double share;
+    };
+    static constexpr BandLevel kLevels[] = {
+        {{-1, 300}, 0.80},  {{-10, 300}, 0.87}, {{-kMargin, 300}, 1.0},
+        {{400, 600}, 0.80}, {{400, 611}, 0.84}, {{400, 600 + kMargin - 1}, 0.97},
+    };
+    // Grey levels differ a little between renderers; a shadow underneath takes a third or more.
+    constexpr int kTolerance = 6;
+    QString fault;
+    const auto asDrawn = [&](const QImage& picture) {
+        const int desktop = picture.pixelColor(picture.width() - 3, picture.height() - 3).red();
+        for (const BandLevel& level : kLevels) {
+            const int seen = picture.pixelColor(contentOnScreen() + level.offset).red();
+            const int expected = qRound(desktop * level.share);
+            if (std::abs(seen - expected) > kTolerance)
+                return fault = QStringLiteral("at %1,%2 from the content: %3, not about %4")
+                                   .arg(level.offset.x())
+                                   .arg(level.offset.y())
+                                   .arg(seen)
+                                   .arg(expected),
+                       false;
+        }
+        return true;
+    };
+    const QImage picture = screenPicture(QStringLiteral("wm_composited_from_start"), asDrawn);
+    EXPECT_TRUE(asDrawn(picture)) << fault.toStdString();
+    EXPECT_EQ(picture.pixelColor(contentOnScreen() + QPoint(2, 300)), QColor(0xE0, 0xE3, 0xE7));
 }
 
 }  // namespace
