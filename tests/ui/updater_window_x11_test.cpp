@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -306,6 +307,37 @@ class UpdaterWindowX11Test : public ::testing::Test {
         return picture.copy(QRect(contentOnScreen(), QSize(800, 600)));
     }
 
+    // Whether the content on the screen is what the window draws now: not the screen before,
+    // which the compositor may still show, in whole or in part. The spinner's square is left
+    // out when `spinning`, as it turns between the two pictures. OpenGL (llvmpipe) may smooth a
+    // few pixels of text a level or two otherwise from one drawing to the next.
+    bool drawnByTheWindow(const QImage& picture, bool spinning) const {
+        constexpr int kSmoothing = 8;
+        QImage own = window_->grabWindow()
+                         .copy(QRect(QPoint(margin(), margin()), QSize(800, 600)))
+                         .convertToFormat(QImage::Format_RGB32);
+        QImage shown = contentOf(picture).convertToFormat(QImage::Format_RGB32);
+        if (spinning) {
+            const QRect square = spinnerOnScreen().translated(-contentOnScreen());
+            for (QImage* image : {&own, &shown}) {
+                QPainter painter(image);
+                painter.fillRect(square, Qt::black);
+            }
+        }
+        if (own.size() != shown.size()) return false;
+        for (int y = 0; y < own.height(); ++y) {
+            const auto* ours = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+            const auto* seen = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            for (int x = 0; x < own.width(); ++x) {
+                if (std::abs(qRed(ours[x]) - qRed(seen[x])) > kSmoothing ||
+                    std::abs(qGreen(ours[x]) - qGreen(seen[x])) > kSmoothing ||
+                    std::abs(qBlue(ours[x]) - qBlue(seen[x])) > kSmoothing)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // What the X server shows, the compositor's work included.
     static QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
@@ -449,8 +481,6 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
     open();
     const QColor screenBackground(0xE0, 0xE3, 0xE7);
 
-    // The content's part of the last picture taken.
-    QImage previous;
     std::unique_ptr<Child> compositor;
     for (const bool composited : {false, true}) {
         if (composited) {
@@ -499,15 +529,14 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
             }
             QString fault;
             // The compositor repaints in its own time: until it has, the screen still shows
-            // what was there before.
+            // the screen before, or part of it.
             const auto shown = [&](const QImage& picture) {
-                if (contentOf(picture) == previous)
-                    return fault = QStringLiteral("the content before"), false;
+                if (!drawnByTheWindow(picture, loading))
+                    return fault = QStringLiteral("not what the window draws"), false;
                 return looksRight(picture, &fault) && (!loading || spinnerShown(picture, &fault));
             };
             const QImage picture = screenPicture(QStringLiteral("wm_%1_%2").arg(mode, name), shown);
             EXPECT_TRUE(shown(picture)) << fault.toStdString();
-            previous = contentOf(picture);
             if (loading) {
                 EXPECT_TRUE(spinnerTurns(picture)) << "the spinner stands still";
                 EXPECT_EQ(controller_->currentScreen(), AppScreen::loadingView);
@@ -528,7 +557,6 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
             screenPicture(QStringLiteral("wm_%1_popup_networkError").arg(mode), darkened);
         EXPECT_TRUE(darkened(popup))
             << "the backdrop inside the content, the card on it, the desktop around it";
-        previous = contentOf(popup);
         controller_->setPopup(std::nullopt);
         ASSERT_TRUE(waitFor([&] { return !item("popupLayer")->isVisible(); }));
     }
