@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
 
     installUiTranslations();
     registerResourceFonts(QString::fromLatin1(kResourceRoot), FontFaces::firstScreen);
+    useRegularFaceAsDefault();
     applyApplicationIcon();
     registerHalvikQmlTypes();
 

@@ -7,10 +7,11 @@
 // QML finds an enumerator whose name starts in lower case only through its enumeration's
 // name, so the short form (Ui.loadingView) is undefined.
 // - the singleton `Format`: displayVersion(text), normalizedVersion(text) (the "-" form),
-//   productDisplayInfo(variant).
+//   productDisplayInfo(variant), systemFont(pixelSize).
 #pragma once
 
 #include <QtQml/qqml.h>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -58,6 +59,8 @@ class QmlFormat : public QObject {
     Q_INVOKABLE QString normalizedVersion(const QString& text) const;
     // A ProductVariant's poster as ProductDisplayInfo::toVariantMap().
     Q_INVOKABLE QVariantMap productDisplayInfo(int variant) const;
+    // The platform's font at `pixelSize` (resource_fonts.h).
+    Q_INVOKABLE QFont systemFont(int pixelSize) const;
 };
 
 // Makes sure the module's registration is linked into the program, and installs what

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QResource>
+#include <optional>
 
 namespace {
 
@@ -18,6 +20,12 @@ int addFont(const QString& path) {
             reinterpret_cast<const char*>(resource.data()), resource.size()));
     }
     return QFontDatabase::addApplicationFont(path);
+}
+
+// The platform's font, once useRegularFaceAsDefault() has replaced it as the default.
+std::optional<QFont>& platformFont() {
+    static std::optional<QFont> font;
+    return font;
 }
 
 bool wanted(const QString& name, FontFaces faces) {
@@ -55,4 +63,22 @@ QStringList registerResourceFonts(const QString& root, FontFaces faces) {
 
 QString brandFontFamily() {
     return QStringLiteral("Bebas Neue");
+}
+
+void useRegularFaceAsDefault() {
+    if (!platformFont()) platformFont() = QGuiApplication::font();
+    QFont regular(QStringLiteral("Pretendard"));
+    regular.setWeight(QFont::Normal);
+    QGuiApplication::setFont(regular);
+}
+
+QFont systemFont(int pixelSize) {
+    const QFont platform = platformFont().value_or(QGuiApplication::font());
+    // Every attribute named, so that a text given this font never falls back to the
+    // application's default for one of them.
+    QFont font(platform.families(), -1, platform.weight(), platform.italic());
+    font.setStyleName(platform.styleName());
+    font.setStretch(platform.stretch());
+    font.setPixelSize(pixelSize);
+    return font;
 }

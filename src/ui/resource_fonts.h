@@ -2,6 +2,7 @@
 // the family name "HALVIK" stands for.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +27,13 @@ QStringList registerResourceFonts(const QString& root = QString::fromLatin1(kRes
 
 // The family behind the brand name "HALVIK"; the one place that names it.
 QString brandFontFamily();
+
+// Makes Pretendard Regular, registered above, the application's default font, and keeps the
+// platform's for systemFont(). Qt Quick loads the default font for every text it lays out,
+// next to the text's own: with the platform's sans face as the default, the window's start
+// would load and open that face too, though the first screen draws no text with it.
+void useRegularFaceAsDefault();
+
+// The platform's font for the application, as it was before useRegularFaceAsDefault(), at
+// `pixelSize`: what the views call the "system" font.
+QFont systemFont(int pixelSize);

@@ -196,6 +196,34 @@ TEST(PretendardFontTest, ThemeFontsGiveThePretendardFaces) {
     EXPECT_EQ(info("lowerRegular").weight(), info("regular").weight());
 }
 
+// With Pretendard Regular the application's default, a text that asks for the system's font
+// still gets the platform's face, and the one that asked for nothing gets Pretendard.
+TEST(PretendardFontTest, TheSystemFontStaysThePlatformsOnceRegularIsTheDefault) {
+    const QFont before = QGuiApplication::font();
+    const QString platformFamily = QFontInfo(before).family();
+    ASSERT_NE(platformFamily, QStringLiteral("Pretendard"));
+    useRegularFaceAsDefault();
+    const auto scene = QmlViewHarness::fromSource(R"(
+        import QtQuick
+        Item {
+            property font system: Theme.font("system", 11)
+            property font plain: Qt.font({ pixelSize: 11 })
+        }
+    )");
+    const auto info = [&](const char* name) {
+        return QFontInfo(scene->root()->property(name).value<QFont>());
+    };
+    const bool loaded = scene->errors().isEmpty();
+    const QString system = loaded ? info("system").family() : QString();
+    const int systemSize = loaded ? info("system").pixelSize() : 0;
+    const QString plain = loaded ? info("plain").family() : QString();
+    QGuiApplication::setFont(before);
+    ASSERT_TRUE(loaded) << scene->errors().toStdString();
+    EXPECT_EQ(system, platformFamily);
+    EXPECT_EQ(systemSize, 11);
+    EXPECT_EQ(plain, QStringLiteral("Pretendard"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Images
 

@@ -129,7 +129,9 @@ Item {
                 objectName: "versionText"
                 visible: root.controller.isHoveringLogo
                 text: root.controller.version
-                font: Theme.font("system", 11)
+                // Hidden, it is laid out in a face that is loaded already: the system's face
+                // waits until the version is first shown.
+                font: visible ? Theme.font("system", 11) : Theme.font("Pretendard-Regular", 11)
                 color: Theme.gray
             }
         }

@@ -1,6 +1,7 @@
 // The look every screen shares: the palette and the fonts, by the names the designs use.
 pragma Singleton
 import QtQuick
+import Halvik 1.0
 
 QtObject {
     readonly property color background: "#E0E3E7"
@@ -49,6 +50,6 @@ QtObject {
             return Qt.font({ family: pretendardFamily, weight: Font.Normal, pixelSize: size })
         if (key === "halvik")
             return Qt.font({ family: brandFamily, pixelSize: size })
-        return Qt.font({ pixelSize: size })
+        return Format.systemFont(size)
     }
 }
