@@ -2,12 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QVariant>
+#include <string>
+
+extern char** environ;
 
 namespace {
 
@@ -56,10 +63,23 @@ class Manager final : public QDBusVirtualObject {
     }
 };
 
+// The first line the daemon writes to `fd`, waiting at most five seconds for it.
+QString firstLine(int fd) {
+    std::string line;
+    for (;;) {
+        pollfd readable{fd, POLLIN, 0};
+        char c;
+        if (poll(&readable, 1, 5000) != 1 || read(fd, &c, 1) != 1 || c == '\n') break;
+        line += c;
+    }
+    return QString::fromStdString(line).trimmed();
+}
+
 }  // namespace
 
 struct FakeLogind::State {
-    QProcess daemon;
+    pid_t daemon = -1;
+    int output = -1;  // the daemon's standard output, kept open while it runs
     QString address;
     QString serviceName = QStringLiteral("fake-logind-service");
     QString clientName = QStringLiteral("fake-logind-client");
@@ -67,13 +87,30 @@ struct FakeLogind::State {
 };
 
 FakeLogind::FakeLogind(bool serveLogind) : state_(std::make_unique<State>()) {
-    state_->daemon.start(QStringLiteral("dbus-daemon"),
-                         {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
-    if (!state_->daemon.waitForStarted(5000)) return;
-    while (!state_->daemon.canReadLine() && state_->daemon.waitForReadyRead(5000)) {
+    // Started with posix_spawn, not QProcess: QProcess starts its child with
+    // clone(CLONE_VM | CLONE_VFORK), and the thread sanitizer's clone hook then runs the child's
+    // after-fork step on the parent thread's own state (the child shares its memory), which
+    // leaves the test's main thread ignoring every lock it takes from then on. Every hand-over
+    // to a worker thread after that looked like a race.
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    std::string arguments[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               "--print-address"};
+    char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                    arguments[3].data(), arguments[4].data(), nullptr};
+    const bool spawned =
+        posix_spawnp(&state_->daemon, argv[0], &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    state_->output = output[0];
+    if (!spawned) {
+        state_->daemon = -1;
+        return;
     }
-    state_->address = QString::fromUtf8(state_->daemon.readLine()).trimmed();
+    state_->address = firstLine(state_->output);
     if (state_->address.isEmpty()) return;
     QDBusConnection service = QDBusConnection::connectToBus(state_->address, state_->serviceName);
     if (serveLogind) {
@@ -85,8 +122,16 @@ FakeLogind::FakeLogind(bool serveLogind) : state_(std::make_unique<State>()) {
 FakeLogind::~FakeLogind() {
     QDBusConnection::disconnectFromBus(state_->clientName);
     QDBusConnection::disconnectFromBus(state_->serviceName);
-    state_->daemon.terminate();
-    state_->daemon.waitForFinished(5000);
+    if (state_->daemon > 0) {
+        // SIGTERM ends the daemon at once; one that does not end within five seconds is killed.
+        kill(state_->daemon, SIGTERM);
+        const int ended = static_cast<int>(syscall(SYS_pidfd_open, state_->daemon, 0));
+        pollfd exited{ended, POLLIN, 0};
+        if (ended < 0 || poll(&exited, 1, 5000) != 1) kill(state_->daemon, SIGKILL);
+        if (ended >= 0) close(ended);
+        waitpid(state_->daemon, nullptr, 0);
+    }
+    if (state_->output >= 0) close(state_->output);
 }
 
 bool FakeLogind::running() const {

@@ -6,7 +6,6 @@
 
 #include <QDBusConnection>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <memory>
