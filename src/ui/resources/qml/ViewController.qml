@@ -25,14 +25,8 @@ Item {
     // Made only for a line that shows them: hidden, they would still be laid out and their
     // icons drawn before the window's first frame.
     Loader {
-        id: ownActions
         active: home.hasOwnActions
         sourceComponent: Item {
-            id: actions
-
-            signal languageSettingsTap()
-            signal firmwareUpdateTap()
-
             HomeActionButton {
                 objectName: "languageSettingsButton"
                 x: 132
@@ -42,7 +36,7 @@ Item {
                 title: qsTr("Language Settings")
                 iconName: "ic_language"
                 style: "light"
-                onAction: actions.languageSettingsTap()
+                onAction: home.languageSettingsTap()
             }
 
             HomeActionButton {
@@ -54,13 +48,8 @@ Item {
                 title: qsTr("Firmware Update")
                 iconName: "ic_update"
                 style: "dark"
-                onAction: actions.firmwareUpdateTap()
+                onAction: home.firmwareUpdateTap()
             }
         }
-    }
-    Connections {
-        target: ownActions.item
-        function onLanguageSettingsTap() { home.languageSettingsTap() }
-        function onFirmwareUpdateTap() { home.firmwareUpdateTap() }
     }
 }
