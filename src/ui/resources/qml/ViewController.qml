@@ -25,8 +25,14 @@ Item {
     // Made only for a line that shows them: hidden, they would still be laid out and their
     // icons drawn before the window's first frame.
     Loader {
+        id: ownActions
         active: home.hasOwnActions
         sourceComponent: Item {
+            id: actions
+
+            signal languageSettingsTap()
+            signal firmwareUpdateTap()
+
             HomeActionButton {
                 objectName: "languageSettingsButton"
                 x: 132
@@ -36,7 +42,7 @@ Item {
                 title: qsTr("Language Settings")
                 iconName: "ic_language"
                 style: "light"
-                onAction: home.languageSettingsTap()
+                onAction: actions.languageSettingsTap()
             }
 
             HomeActionButton {
@@ -48,8 +54,13 @@ Item {
                 title: qsTr("Firmware Update")
                 iconName: "ic_update"
                 style: "dark"
-                onAction: home.firmwareUpdateTap()
+                onAction: actions.firmwareUpdateTap()
             }
         }
+    }
+    Connections {
+        target: ownActions.item
+        function onLanguageSettingsTap() { home.languageSettingsTap() }
+        function onFirmwareUpdateTap() { home.firmwareUpdateTap() }
     }
 }
