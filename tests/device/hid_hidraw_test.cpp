@@ -11,6 +11,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -63,7 +64,15 @@ class HidrawBackendTest : public ::testing::Test {
         dev_root_ = pattern;
         // Open to every user: the permission test opens nodes as an unprivileged user.
         ASSERT_EQ(chmod(dev_root_.c_str(), 0755), 0);
-        backend_ = hid_hidraw_backend_create(HALVIK_HIDRAW_FIXTURE_DIR "/sys", dev_root_.c_str());
+        // The sysfs tree is read by that user too: a copy, since the source tree may lie under a
+        // directory closed to others (a clone in a private temporary directory).
+        char sys_pattern[] = "/tmp/hidraw-sys-XXXXXX";
+        ASSERT_NE(mkdtemp(sys_pattern), nullptr);
+        sys_root_ = sys_pattern;
+        ASSERT_EQ(chmod(sys_root_.c_str(), 0755), 0);
+        std::filesystem::copy(HALVIK_HIDRAW_FIXTURE_DIR "/sys", sys_root_ + "/sys",
+                              std::filesystem::copy_options::recursive);
+        backend_ = hid_hidraw_backend_create((sys_root_ + "/sys").c_str(), dev_root_.c_str());
         ASSERT_NE(backend_, nullptr);
     }
 
@@ -73,6 +82,8 @@ class HidrawBackendTest : public ::testing::Test {
             unlink(node.c_str());
         }
         rmdir(dev_root_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(sys_root_, ignored);
     }
 
     std::string make_node(const char* name, mode_t mode) {
@@ -86,6 +97,7 @@ class HidrawBackendTest : public ::testing::Test {
 
     hid_platform_backend* backend_ = nullptr;
     std::string dev_root_;
+    std::string sys_root_;
     std::vector<std::string> nodes_;
 };
 
