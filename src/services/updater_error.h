@@ -20,6 +20,12 @@ class UpdaterError : public std::exception {
     virtual const char* caseName() const noexcept = 0;
     const char* what() const noexcept override { return utf8_.constData(); }
 
+    // A line said beside the description: why it failed, or what state the headset or the
+    // transfer is in ("The server is busy.", "It still runs 1.0.0."). Empty when there is
+    // nothing to add. Layers may add it on the way up; the description itself never changes.
+    const QString& detail() const noexcept { return detail_; }
+    void setDetail(QString detail) { detail_ = std::move(detail); }
+
   protected:
     explicit UpdaterError(QString description)
         : description_(std::move(description)), utf8_(description_.toUtf8()) {}
@@ -27,4 +33,5 @@ class UpdaterError : public std::exception {
   private:
     QString description_;
     QByteArray utf8_;
+    QString detail_;
 };
