@@ -357,11 +357,38 @@ TEST_F(UpdaterCliTest, OptionsTakeTheirValueEitherWayAnywhereUntilDoubleDash) {
 }
 
 TEST_F(UpdaterCliTest, AnswersHelpAndVersionOnStandardOutput) {
-    for (const char* args : {"--help", "-h", "flash --help", "update x -h"}) {
-        const ToolRun r = run(cli(args));
-        EXPECT_EQ(r.exit_code, 0) << args;
-        EXPECT_TRUE(r.out.starts_with("Usage: halvik-updater-cli [OPTIONS] COMMAND")) << args;
-        EXPECT_EQ(r.err, "") << args;
+    const struct {
+        const char* args;
+        const char* starts;
+        const char* holds;  // and not in the others
+    } cases[] = {
+        {"--help", "Usage: halvik-updater-cli [OPTIONS] COMMAND", "Commands:\n"},
+        {"-h", "Usage: halvik-updater-cli [OPTIONS] COMMAND", "Commands:\n"},
+        {"--help flash", "Usage: halvik-updater-cli [OPTIONS] COMMAND", "Commands:\n"},
+        {"flash --help", "Usage: halvik-updater-cli flash FILE [--expect-version V]",
+         "Example:\n  halvik-updater-cli flash "},
+        {"update x -h", "Usage: halvik-updater-cli update [--language NAME] [--allow-older]",
+         "  --allow-older "},
+        {"check --help", "Usage: halvik-updater-cli check [--json]", "  --json "},
+        {"--help-simulate", "Usage: halvik-updater-cli --simulate DEVICE", "  never-return "},
+        {"info --help-simulate", "Usage: halvik-updater-cli --simulate DEVICE", "  reject="},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(cli(c.args));
+        EXPECT_EQ(r.exit_code, 0) << c.args;
+        EXPECT_TRUE(r.out.starts_with(c.starts)) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.holds), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+    // The overview names the commands, not the knobs.
+    EXPECT_EQ(run(cli("--help")).out.find("never-return"), std::string::npos);
+    // Every command has its own.
+    for (const std::string command :
+         {"devices", "info", "image", "set-language", "self-update", "serve-demo"}) {
+        const ToolRun r = run(cli(command + " --help"));
+        EXPECT_TRUE(r.out.starts_with("Usage: halvik-updater-cli " + command)) << r.out;
+        EXPECT_NE(r.out.find("Example:\n  halvik-updater-cli " + command), std::string::npos)
+            << r.out;
     }
     const ToolRun version = run(cli("--version"));
     EXPECT_EQ(version.exit_code, 0);
