@@ -32,11 +32,10 @@ bool FirmwareUpdateService::resultUnconfirmed(const FirmwareUpdateWorkflowError&
     return failed != nullptr && failed->applied && failed->code != DEVICE_ERR_UPDATE_FAILURE;
 }
 
-QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, FirmwarePayload payload,
-                                                      QString expectedVersion,
-                                                      ButtonPromptHandler handler,
-                                                      std::stop_token stop,
-                                                      TransferProgressHandler progress) const {
+QCoro::Task<QString> FirmwareUpdateService::installAndVerify(
+    uint16_t productId, FirmwarePayload payload, QString expectedVersion,
+    ButtonPromptHandler handler, std::stop_token stop, TransferProgressHandler progress,
+    VersionMatch match, std::function<void()> verifying) const {
     std::optional<FirmwareUpdateWorkflowError> unconfirmed;
     try {
         co_await install(productId, std::move(payload), std::move(handler), stop,
@@ -45,22 +44,24 @@ QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, Firmwa
         if (!resultUnconfirmed(error)) throw;
         unconfirmed = error;
     }
+    if (verifying) verifying();
     if (!unconfirmed) {
-        co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
-        co_return;
+        co_return co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
+                                                  match);
     }
     // The headset took the image and restarted, but its answer about the update was lost
     // (rejected, silent, stale) or it was slow to return: the version it now runs tells
     // instead. Only the expected version counts as success; otherwise the first error stands.
-    bool verified = false;
+    std::optional<QString> verified;
     try {
-        co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop);
-        verified = true;
+        verified =
+            co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop, match);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
     }
     if (!verified) throw *unconfirmed;
+    co_return *verified;
 }
 
 QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload payload,
