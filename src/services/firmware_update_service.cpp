@@ -1,11 +1,11 @@
 #include "firmware_update_service.h"
 
-#include <array>
 #include <exception>
 #include <optional>
 
 #include "cancellation.h"
 #include "device_bridge.h"
+#include "device_products.h"
 #include "device_status.h"
 #include "device_status_text.h"
 #include "firmware_update_workflow_error.h"
@@ -14,17 +14,24 @@
 
 namespace {
 
-// Legacy products whose images may still be in container format 1, which names no product.
-constexpr std::array<uint16_t, 4> kFormatOneTolerated = {0x5410, 0x5412, 0x5414, 0x5418};
-
+// Products whose images may still be in container format 1, which names no product.
 bool toleratesFormatOne(uint16_t productId) {
-    for (uint16_t tolerated : kFormatOneTolerated) {
-        if (tolerated == productId) return true;
-    }
-    return false;
+    return device_product_has(productId, DEVICE_PRODUCT_FORMAT_ONE_TOLERATED);
 }
 
 }  // namespace
+
+std::optional<UpdateButton> FirmwareUpdateService::promptButton(uint16_t productId) {
+    switch (device_product_prompt(productId)) {
+        case DEVICE_PROMPT_PHONE:
+            return UpdateButton::phone;
+        case DEVICE_PROMPT_MINUS:
+            return UpdateButton::minus;
+        case DEVICE_PROMPT_NONE:
+            break;
+    }
+    return std::nullopt;
+}
 
 bool FirmwareUpdateService::resultUnconfirmed(const FirmwareUpdateWorkflowError& error) {
     const auto* failed =

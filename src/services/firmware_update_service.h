@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 #include "button_prompt_callback_context.h"
@@ -58,6 +59,10 @@ class FirmwareUpdateService {
     QCoro::Task<QString> verifyInstalledVersion(
         uint16_t productId, QString expectedVersion, std::stop_token stop,
         VersionMatch match = VersionMatch::normalized) const;
+
+    // The headset button an installation of `productId` may ask the person to press (the
+    // handler's active state), or none for a product whose installation never asks.
+    static std::optional<UpdateButton> promptButton(uint16_t productId);
 
     // A failed installation whose outcome only the installed version can tell: the headset
     // acknowledged the apply command, and no result byte reported a failure.
