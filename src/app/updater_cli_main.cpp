@@ -307,7 +307,13 @@ int main(int argc, char** argv) {
     }
     if (usesOneHeadset(inv.command)) {
         if (const auto refusal = chooseHeadset(inv.device)) {
-            std::fputs(refusal->toUtf8().constData(), stderr);
+            // A script reading the JSON gets the headsets to choose from.
+            if (inv.json && refusal->reason == HeadsetRefusal::Reason::several) {
+                std::fputs(
+                    headsetsJson(refusal->headsets, QStringLiteral("several headsets")).constData(),
+                    stdout);
+            }
+            std::fputs(refusal->text.toUtf8().constData(), stderr);
             return kExitFailed;
         }
     }
