@@ -2,9 +2,12 @@
 // else port path), chosen by node, serial or port, and the whole bench updated at once.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "command_run.h"
+#include "signalled_run.h"
+#include "test_images.h"
 
 namespace {
 
@@ -89,6 +92,107 @@ TEST(HeadsetsCliTest, HeadsetsThatCannotBeToldApartAreRefused) {
     const CommandRun alone = runCommand(
         cli("--simulate 0x3350,serial=,port= --simulate 0x5410,serial=,port= --device sim:1 info"));
     EXPECT_EQ(alone.exit_code, 0) << alone.err;
+}
+
+class AllHeadsetsCliTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        images_ = std::make_unique<TestImages>("halvik-all-test-");
+        images_->write("vx-e.img", {2, 0x3350});
+    }
+    static void TearDownTestSuite() { images_.reset(); }
+    static std::string image() { return images_->path("vx-e.img"); }
+
+    static std::unique_ptr<TestImages> images_;
+};
+std::unique_ptr<TestImages> AllHeadsetsCliTest::images_;
+
+// Each headset of the image's product gets its own process; one failure fails the run and is
+// named, the others still verify; a headset of another product is left alone.
+TEST_F(AllHeadsetsCliTest, FlashesEveryHeadsetOfTheImagesProductAndEndsWithATable) {
+    const std::string bench =
+        "--simulate 0x3350 --simulate 0x3350,serial=,reject=0x08 --simulate 0x5410 "
+        "--virtual-time ";
+    const CommandRun r =
+        runCommand(cli(bench + "flash " + image() + " --all --expect-version 1.1.0build4"));
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(contains(r.out, "[serial VH0001] Firmware version verified: v1.1.0build4\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with(
+        "\nHeadset                Product      Before        After         Result\n"
+        "serial VH0001          0x3350 VX-E  v1.0.0build1  v1.1.0build4  verified\n"
+        "port usb-sim-2/input0  0x3350 VX-E  v1.0.0build1  -             failed: Device update "
+        "failed (-2): Unsupported command\n"))
+        << r.out;
+    EXPECT_TRUE(
+        r.out.starts_with("Left alone, not of the image's product: serial VH0003 (0x5410 VX-A)\n"))
+        << r.out;
+    EXPECT_EQ(r.err,
+              "Error: port usb-sim-2/input0 (0x3350 VX-E): Device update failed (-2): "
+              "Unsupported command\n");
+
+    const CommandRun json =
+        runCommand(cli(bench + "flash " + image() + " --all --expect-version 1.1.0build4 --json"));
+    EXPECT_EQ(json.exit_code, 1);
+    EXPECT_TRUE(json.out.starts_with("{\n    \"headsets\": [\n")) << json.out;
+    for (const char* part :
+         {R"("serial": "VH0001")", R"("versionAfter": "v1.1.0build4")", R"("result": "verified")",
+          R"("port": "usb-sim-2/input0")", R"("result": "failed")"}) {
+        EXPECT_TRUE(contains(json.out, part)) << part << "\n" << json.out;
+    }
+
+    const CommandRun all =
+        runCommand(cli("--simulate 0x3350 --simulate 0x3360 --virtual-time flash " + image() +
+                       " --all --expect-version 1.1.0build4"));
+    EXPECT_EQ(all.exit_code, 0) << all.output;
+}
+
+TEST_F(AllHeadsetsCliTest, UsageAndAnEmptyBench) {
+    const struct {
+        const char* args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"flash IMAGE --all", 2, "'flash --all' needs --expect-version"},
+        {"--device sim:1 update --all", 2, "--all is every headset: no --device"},
+        {"update --json", 2, "'update' takes --json with --all"},
+        {"flash IMAGE --all --expect-version 1.1.0build4", 1,
+         "No headset of product 0x3350 connected.\n"},
+    };
+    for (const auto& c : cases) {
+        std::string args = c.args;
+        if (const size_t at = args.find("IMAGE"); at != std::string::npos) {
+            args.replace(at, 5, image());
+        }
+        const CommandRun r = runCommand(cli(args));
+        EXPECT_EQ(r.exit_code, c.exitCode) << c.args << "\n" << r.output;
+        EXPECT_TRUE(contains(r.err, c.says)) << c.args << "\n" << r.err;
+    }
+}
+
+// A stop signal to the tool reaches every child: each lets its installation finish, then
+// stops, and the run ends with the signal's status.
+TEST_F(AllHeadsetsCliTest, AStopSignalReachesEveryChild) {
+    const SignalledRun r = runSignalled(
+        HALVIK_CLI_PATH,
+        {"--simulate", "0x3350,latency=30ms,restart=1s", "--simulate",
+         "0x3350,latency=30ms,restart=1s", "flash", image(), "--all", "--expect-version",
+         "1.1.0build4"},
+        {}, SignalPlan{SIGTERM, [](const std::string& output) {
+                           return contains(output, "[serial VH0001]       Progress:") &&
+                                  contains(output, "[serial VH0002]       Progress:");
+                       }});
+    ASSERT_TRUE(r.signalled) << r.output;
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.output;
+    for (const char* part : {"[serial VH0001] Cancelled.\n", "[serial VH0002] Cancelled.\n",
+                             "serial VH0001  0x3350 VX-E  v1.0.0build1  -      stopped: The "
+                             "firmware was applied but not "
+                             "verified",
+                             "serial VH0002  0x3350 VX-E  v1.0.0build1  -      stopped: The "
+                             "firmware was applied but not "
+                             "verified"}) {
+        EXPECT_TRUE(contains(r.output, part)) << part << "\n" << r.output;
+    }
 }
 
 }  // namespace
