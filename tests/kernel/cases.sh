@@ -328,6 +328,39 @@ case_four_processes() {
 case_four_processes
 report "four headsets by four processes: each verified carrying its own image (${took4:-?} s)" $?
 
+# The same bench at once with --all: update from the demo server, then one product's image.
+case_all() {
+  plug all "0x3350,restart=2s,serial=ALL-E1" "0x3350,restart=2s,serial=ALL-E2" \
+    "0x5410,restart=2s,serial=ALL-A1" "0x5410,restart=2s,serial=ALL-A2" || return 1
+  halvik-updater-cli serve-demo --port 0 >"$work/demo.out" 2>&1 &
+  demo=$!
+  status=0
+  if wait_for_line "$work/demo.out" "export HALVIK_UPDATER_SERVER="; then
+    HALVIK_UPDATER_SERVER=$(sed -n 's/^ *export HALVIK_UPDATER_SERVER=//p' "$work/demo.out")
+    export HALVIK_UPDATER_SERVER
+    start=$(date +%s)
+    run "$work/out" halvik-updater-cli update --all
+    unset HALVIK_UPDATER_SERVER
+    tookall=$(($(date +%s) - start))
+    expect_rc 0 && expect_line "^serial ALL-E1 .* v1.0.0build1  1.1.0  *verified$" &&
+      expect_line "^serial ALL-A2 .* v1.0.0build1  1.1.0  *verified$" || status=1
+    for s in E1 E2 A1 A2; do installed "ALL-$s" 1.1.0build4 || status=1; done
+  else
+    note "the demo server did not start"
+    show "$work/demo.out"
+    status=1
+  fi
+  kill $demo
+  run "$work/out" halvik-updater-cli flash "$work/e2.img" --all --expect-version 1.1.0build12
+  expect_rc 0 && expect_line "^Left alone, not of the image's product: serial ALL-A1 (0x5410 VX-A)$" &&
+    expect_line "^serial ALL-E2 .* v1.1.0build4  v1.1.0build12  verified$" || status=1
+  installed ALL-E1 1.1.0build12 && installed ALL-E2 1.1.0build12 && installed ALL-A1 1.1.0build4 || status=1
+  unplug all
+  return $status
+}
+case_all
+report "the bench with --all: update on four headsets (${tookall:-?} s), then one product's image" $?
+
 # Without serial numbers the port path tells headsets apart; two on one port cannot be.
 case_no_serials() {
   plug ports "0x3350,restart=2s,serial=,port=usb-0000:00:14.0-1/input3" \
