@@ -391,6 +391,11 @@ hid_selection hid_select_device(const char* identity) {
     return HID_SELECTED;
 }
 
+bool hid_selection_active() {
+    const std::lock_guard guard(g_selection_lock);
+    return g_selection.has_value();
+}
+
 void hid_clear_stranger() {
     t_stranger.clear();
 }

@@ -74,6 +74,8 @@ enum hid_selection {
 // restart; the opens of this process then need no lock of their own. Set before device work
 // starts, not while it runs.
 hid_selection hid_select_device(const char* identity);
+// Whether a selection is in force.
+bool hid_selection_active();
 
 // Under a selection, a search of this thread that met a headset of the wanted product whose
 // identity was not connected when the selection was made (a headset that came back as
