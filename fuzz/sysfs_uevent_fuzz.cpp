@@ -1,8 +1,8 @@
 // The hidraw backend reads each node's uevent text from sysfs. Whatever the text, the
 // properties it yields stay in range: a vendor and product ID of -1 (unknown) or 0 to
 // INT32_MAX, a node named by the backend, and a serial number and port path that end within
-// their fields. The text is written into a scratch sysfs tree
-// beside a vendor report descriptor, and the real backend enumerates it.
+// their fields. The text is written into a scratch sysfs tree beside a vendor report
+// descriptor, and the real backend enumerates it.
 #include <unistd.h>
 
 #include <cstdint>
