@@ -328,7 +328,8 @@ case_four_processes() {
 case_four_processes
 report "four headsets by four processes: each verified carrying its own image (${took4:-?} s)" $?
 
-# The same bench at once with --all: update from the demo server, then one product's image.
+# The same bench at once with update --all, from the demo server (flash --all runs the same
+# children; its own cases are the command-line tool's tests).
 case_all() {
   plug all "0x3350,restart=2s,serial=ALL-E1" "0x3350,restart=2s,serial=ALL-E2" \
     "0x5410,restart=2s,serial=ALL-A1" "0x5410,restart=2s,serial=ALL-A2" || return 1
@@ -351,15 +352,11 @@ case_all() {
     status=1
   fi
   kill $demo
-  run "$work/out" halvik-updater-cli flash "$work/e2.img" --all --expect-version 1.1.0build12
-  expect_rc 0 && expect_line "^Left alone, not of the image's product: serial ALL-A1 (0x5410 VX-A)$" &&
-    expect_line "^serial ALL-E2 .* v1.1.0build4  v1.1.0build12  verified$" || status=1
-  installed ALL-E1 1.1.0build12 && installed ALL-E2 1.1.0build12 && installed ALL-A1 1.1.0build4 || status=1
   unplug all
   return $status
 }
 case_all
-report "the bench with --all: update on four headsets (${tookall:-?} s), then one product's image" $?
+report "the bench with update --all: four headsets verified, each read back (${tookall:-?} s)" $?
 
 # Without serial numbers the port path tells headsets apart; two on one port cannot be.
 case_no_serials() {
