@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "all_headsets.h"
 #include "cancellation.h"
 #include "check_result_json.h"
 #include "cli_exit_codes.h"
@@ -105,6 +106,7 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
     std::fflush(stdout);
     const FirmwareCheckResult result = co_await manager_.checkForUpdate(stop_);
     printCheck(result);
+    cliRecord().before = result.device.currentVersion;
     if (!result.isFoundOnServer()) {
         throw FirmwareUpdateWorkflowError::firmwareNotFound(result.device.deviceName);
     }
@@ -124,6 +126,7 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
         selected = options.first();
     }
     if (!result.isUpdateAvailable()) {
+        cliRecord().after = result.device.currentVersion;
         std::printf("The headset already has the offered firmware.\n");
         co_return kExitOk;
     }
@@ -163,5 +166,6 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
     co_await run.run(stop_);
     terminal.finishInstall();
     printVerifiedVersion(run.verifiedVersion());
+    cliRecord().after = FirmwareVersionUtils::normalizedVersion(run.verifiedVersion());
     co_return kExitOk;
 }
