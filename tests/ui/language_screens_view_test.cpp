@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVariantList>
 
+#include "drop_down_keys.h"
 #include "focus_ring_contrast.h"
 #include "qml_view_harness.h"
 #include "view_checks.h"
@@ -283,6 +284,14 @@ TEST_F(LanguageScreens, SelectionScreenOffersTheFirmwareLanguages) {
     EXPECT_EQ(view.textOf(QStringLiteral("bottomActionLabel")), QStringLiteral("Next"));
     view.click(QPointF(400, 560));
     EXPECT_EQ(next.count(), 1);
+}
+
+TEST_F(LanguageScreens, TheSelectionScreensListTakesTheKeysAsAComboBoxsList) {
+    const QVariantList options = firmwareOptions(7);
+    QmlViewHarness view(QStringLiteral("LanguageSelectionView.qml"),
+                        selectionProperties(options, options[3]));
+    ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+    drop_down_keys::check(view, SIGNAL(select(QVariant)), options, 3);
 }
 
 TEST_F(LanguageScreens, SelectionScreenWithoutOptionsHasNoDropDown) {
