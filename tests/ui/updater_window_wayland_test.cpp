@@ -282,8 +282,11 @@ class UpdaterWindowWaylandTest : public ::testing::Test {
 };
 
 TEST_F(UpdaterWindowWaylandTest, OpensDrawsMovesAndTakesClicksThroughTheCompositor) {
-    ASSERT_NO_FATAL_FAILURE(open());
     const int s = qEnvironmentVariableIntValue("HALVIK_WAYLAND_SCALE");
+    // Weston draws the pointer into the screen: it waits in the output's corner, away from the
+    // window that opens in the middle.
+    pointer(moveTo(QPoint(kOutputWidth - 4, kOutputHeight - 4) * s));
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(window_->devicePixelRatio(), s);
     ASSERT_EQ(window_->property("shadowMargin").toInt(), kMargin) << "no band on Wayland";
     ASSERT_EQ(window_->size(), QSize(848, 648));
@@ -326,7 +329,10 @@ TEST_F(UpdaterWindowWaylandTest, OpensDrawsMovesAndTakesClicksThroughTheComposit
     // A drag of an empty part of the home screen moves the window with the pointer: the press
     // goes to the compositor's move, which takes the pointer from the window.
     QPoint press = *content + QPoint(60, 300) * s;
-    const QPoint by = QPoint(120, 80) * s;
+    // Towards the side of the output with more room.
+    const QPoint room = QPoint(kOutputWidth, kOutputHeight) * s - (window + QPoint(848, 648) * s);
+    const QPoint by(room.x() > window.x() ? 60 * s : -60 * s,
+                    room.y() > window.y() ? 40 * s : -40 * s);
     bool left = false;
     struct LeaveWatch : QObject {
         bool* left;
