@@ -42,8 +42,8 @@ bool WindowMove::startSystemMove(QWindow* window) {
     return true;
 }
 
-void WindowMove::endSystemMove(QWindow* window) {
+void WindowMove::endSystemMove(QWindow* window, bool released) {
     if (window == nullptr || moving_ != window) return;
     moving_ = nullptr;
-    cancelX11Move(*window);
+    if (released) cancelX11Move(*window);
 }

@@ -26,9 +26,9 @@ class WindowMove : public QObject {
     // Asks the window system to move `window` with the pointer, whose button is down. False
     // when it offers no such move: the caller moves the window itself.
     Q_INVOKABLE bool startSystemMove(QWindow* window);
-    // The press that began a system move of `window` reached the window's release (or was
-    // cancelled): any move still pending ends.
-    Q_INVOKABLE void endSystemMove(QWindow* window);
+    // The press that began a system move of `window` ended: `released` in the window, when
+    // the move still pending is cancelled, or taken by the window system for its move.
+    Q_INVOKABLE void endSystemMove(QWindow* window, bool released);
 
   private:
     QPointer<QWindow> moving_;

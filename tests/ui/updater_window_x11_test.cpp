@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -811,6 +812,103 @@ TEST_F(UpdaterWindowX11Test, TheWholeContentOpensOnASmallScreen) {
     clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, start->height() - 4))));
     EXPECT_TRUE(waitFor([&] { return controller_->currentScreen() != AppScreen::viewController; }));
     screenPicture(QStringLiteral("small_screen"), [](const QImage&) { return true; });
+}
+
+// Dragging under a window manager (openbox), which moves the window when asked
+// (_NET_WM_MOVERESIZE) and takes the pointer a moment later. A press released at once on an
+// empty part leaves the window where it is when the pointer goes on, a drag moves it with the
+// pointer, and Start takes a click after each. A window manager that says it moves windows but
+// leaves the move undone (the property without the manager) leaves nothing hanging either.
+TEST_F(UpdaterWindowX11Test, UnderAWindowManagerAQuickClickNeverLeavesTheWindowOnThePointer) {
+    const std::unique_ptr<Child> windowManager = startWindowManager();
+    ASSERT_TRUE(windowManager) << "openbox did not start";
+    ASSERT_NO_FATAL_FAILURE(open(std::nullopt));
+    const auto xdotool = [](const QStringList& commands) {
+        QProcess::execute(QStringLiteral("xdotool"), commands);
+    };
+    const auto moveTo = [](QPoint at) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y())};
+    };
+    QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+    ASSERT_NE(start, nullptr);
+    const auto startTakesAClick = [&] {
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+        clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, 20))));
+        EXPECT_TRUE(waitFor([&] {
+            return controller_->currentScreen() != AppScreen::viewController;
+        })) << "Start did not take the click";
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+    };
+    // An empty part of the home screen.
+    const QPointF empty(kMargin + 60, kMargin + 300);
+
+    for (int click = 0; click < 3; ++click) {
+        SCOPED_TRACE(click);
+        const QPoint before = serverPosition(window_);
+        xdotool(moveTo(onServer(empty)) +
+                QStringList{QStringLiteral("mousedown"), QStringLiteral("1"),
+                            QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdotool(moveTo(onServer(empty) + QPoint(90, 70)));
+        EXPECT_FALSE(waitFor([&] { return serverPosition(window_) != before; }, 1s))
+            << "the window went with the pointer after a click";
+        xdotool(moveTo(onServer(empty) + QPoint(-40, 30)));
+        EXPECT_FALSE(waitFor([&] { return serverPosition(window_) != before; }, 300ms));
+    }
+    startTakesAClick();
+
+    const QPoint before = serverPosition(window_);
+    const QPoint from = onServer(empty);
+    xdotool(moveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 4; ++step) {
+        QTest::qWait(50);
+        xdotool(moveTo(from + QPoint(30, 20) * step));
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitFor([&] { return serverPosition(window_) == before + QPoint(120, 80); }))
+        << "the drag did not move the window from " << before.x() << "," << before.y() << ": "
+        << serverPosition(window_).x() << "," << serverPosition(window_).y();
+    startTakesAClick();
+}
+
+// The window system says it moves windows (_NET_WM_MOVERESIZE among the root window's
+// _NET_SUPPORTED) but leaves the move undone: the window stays, and the press ends with its
+// release, so Start takes the next click.
+TEST_F(UpdaterWindowX11Test, AMoveTheWindowSystemLeavesUndoneEndsWithTheRelease) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    const auto atom = [](const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                connection(),
+                xcb_intern_atom(connection(), 0, static_cast<uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t supported = atom("_NET_SUPPORTED");
+    const xcb_atom_t moveResize = atom("_NET_WM_MOVERESIZE");
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, screen->root, supported, XCB_ATOM_ATOM,
+                        32, 1, &moveResize);
+    xcb_flush(connection());
+    open();
+    const QPoint before = serverPosition(window_);
+    const QPoint from = onServer(QPointF(60, 300));
+    const auto xdotool = [](const QStringList& commands) {
+        QProcess::execute(QStringLiteral("xdotool"), commands);
+    };
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x() + 80),
+             QString::number(from.y() + 50), QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_FALSE(waitFor([&] { return serverPosition(window_) != before; }, 1s))
+        << "the window moved itself: the refusal was not seen";
+    QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+    ASSERT_NE(start, nullptr);
+    clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, 20))));
+    EXPECT_TRUE(waitFor([&] { return controller_->currentScreen() != AppScreen::viewController; }))
+        << "Start did not take the click";
+    xcb_delete_property(connection(), screen->root, supported);
+    xcb_flush(connection());
 }
 
 }  // namespace

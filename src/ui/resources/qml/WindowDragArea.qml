@@ -14,9 +14,12 @@ MouseArea {
     property bool selfMoving: false
     property bool systemMoving: false
 
-    function endMove() {
+    // A release that reaches the area came before the window manager took the pointer: the
+    // move it was asked for ends. Qt cancels the press when the manager takes the pointer,
+    // which leaves its move going.
+    function endMove(released) {
         if (systemMoving)
-            WindowMove.endSystemMove(area.Window.window)
+            WindowMove.endSystemMove(area.Window.window, released)
         systemMoving = false
         selfMoving = false
     }
@@ -37,6 +40,6 @@ MouseArea {
         window.x = startedAt.x + at.x - pressedAt.x;
         window.y = startedAt.y + at.y - pressedAt.y;
     }
-    onReleased: endMove()
-    onCanceled: endMove()
+    onReleased: endMove(true)
+    onCanceled: endMove(false)
 }
