@@ -701,7 +701,8 @@ TEST_F(UpdaterWindowX11Test, UnderACompositingManagerRunningBeforeItOpensTheBand
 // x11_scale_<ratio>.png.
 TEST_F(UpdaterWindowX11Test, ClicksAndTheBandAtTheScreensScale) {
     DesktopWindow desktop;
-    open(QPoint(20, 20));
+    // Where the band, which comes around the content later, is on the screen too.
+    open(QPoint(60, 60));
     const qreal ratio = window_->devicePixelRatio();
     const QByteArray expected = qgetenv("HALVIK_X11_EXPECTED_RATIO");
     if (!expected.isEmpty()) {
