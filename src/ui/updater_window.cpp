@@ -98,7 +98,9 @@ void keepAlphaChannel(QQuickWindow& window) {
 // window manager, which places a window inside the work area where it fits, keeps the whole
 // content on the screen.
 bool bandFits(const QScreen* screen) {
-    if (screen == nullptr) return true;
+    // The offscreen platform draws into an image of the window's size, whatever its screen.
+    if (screen == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return true;
     const QSize room = screen->availableGeometry().size();
     return room.width() >= kContentSize.width() + 2 * kBandWidth &&
            room.height() >= kContentSize.height() + 2 * kBandWidth;

@@ -372,8 +372,11 @@ TEST_F(LanguageScreens, SelectionDropDownIsDrawnAsTheFirmwareScreens) {
     const QPointF row = twin.rectOf(QStringLiteral("languageCell_4")).center();
     const QRect panel = twin.rectOf(QStringLiteral("languageListPanel")).toAlignedRect();
     ASSERT_EQ(panel, QRect(152, 252, 496, 176));
-    // Each view is entered from elsewhere, for the same reason.
+    // Each view is entered from elsewhere, for the same reason. The open list holds the focus,
+    // whose ring shows in the active window only: each is grabbed active.
     const auto hoveredPanel = [&](const QmlViewHarness& view) {
+        view.window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.window()));
         view.hover(away);
         view.hover(row);
         return view.grab().copy(panel);
