@@ -322,9 +322,11 @@ TEST_F(UpdaterWindowWaylandTest, OpensDrawsMovesAndTakesClicksThroughTheComposit
                   .arg(s));
 
     // The compositor knows the window as the content alone, and takes clicks on it only.
-    EXPECT_EQ(lastRequest(QStringLiteral("xdg_surface@\\d+\\.set_window_geometry\\(([^)]*)\\)")),
+    EXPECT_EQ(lastRequest(QStringLiteral("xdg_surface@\\d+\\.set_window_geometry\\(([^)]*)\\)"))
+                  .toStdString(),
               "24, 24, 800, 600");
-    EXPECT_EQ(lastRequest(QStringLiteral("wl_region@\\d+\\.add\\(([^)]*)\\)")), "24, 24, 800, 600");
+    EXPECT_EQ(lastRequest(QStringLiteral("wl_region@\\d+\\.add\\(([^)]*)\\)")).toStdString(),
+              "24, 24, 800, 600");
 
     // A drag of an empty part of the home screen moves the window with the pointer: the press
     // goes to the compositor's move, which takes the pointer from the window.
