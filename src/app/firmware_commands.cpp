@@ -9,6 +9,7 @@
 #include "cli_exit_codes.h"
 #include "firmware_update_run.h"
 #include "firmware_update_workflow_error.h"
+#include "firmware_version_utils.h"
 #include "network_error.h"
 #include "terminal_progress.h"
 #include "updater_error.h"
