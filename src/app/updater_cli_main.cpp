@@ -225,9 +225,13 @@ QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
         // A stop request aborts the transfer it finds under way.
         if (error.isCancelled()) co_return stop.report();
         print_error("Error: %s\n", error.what());
+        if (!error.detail().isEmpty()) print_error("%s\n", error.detail().toUtf8().constData());
     } catch (const UpdaterError& error) {
         // Error texts may carry a server's versions and names.
         print_error("Error: %s\n", visibleText(error.description()).toUtf8().constData());
+        if (!error.detail().isEmpty()) {
+            print_error("%s\n", visibleText(error.detail()).toUtf8().constData());
+        }
         if (const auto hint = deviceFailureHint(error)) print_error("%s\n", hint->c_str());
     } catch (const CancellationError&) {
         co_return stop.report();
