@@ -79,7 +79,10 @@ QCoro::Task<std::optional<AppSoftwareUpdateInfo>> AppUpdateService::fetchAvailab
     const HttpResponse response = co_await http_->get(url, options, stop);
     checkStatus(response);
     if (response.bodyOverLimit) throw AppUpdateError::invalidServerResponse();
-    if (!response.endKnown && endsInsideLine(response.body)) throw NetworkCause::cutTransfer();
+    // Without a marked end, only a last line that ended shows the body came whole.
+    if (!response.endKnown && (response.body.isEmpty() || endsInsideLine(response.body))) {
+        throw NetworkCause::cutTransfer();
+    }
     const QString text = decodeManifestText(response.body);
     if (!isManifestText(text)) {
         AppUpdateError error = AppUpdateError::invalidServerResponse();

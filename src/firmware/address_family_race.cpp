@@ -47,7 +47,9 @@ QCoro::Task<QHostInfo> lookUp(const QString& host, const std::stop_token& stop) 
     co_return co_await future;
 }
 
-enum class Winner { none, ipv6, ipv4 };
+// ipv4Past is IPv4 winning while IPv6 had been refused: IPv6 answers there, and Qt's
+// one-by-one connect moves on from a refusal at once.
+enum class Winner { none, ipv6, ipv4, ipv4PastRefusal };
 
 // The sockets of one race; they are deleted with it, which closes them.
 struct Race {
@@ -56,6 +58,7 @@ struct Race {
     QTimer delay;
     QTimer bound;
     OneResult<Winner> winner;
+    bool ipv6Failed = false;
 };
 
 QCoro::Task<Winner> race(QHostAddress ipv6, QHostAddress ipv4, quint16 port,
@@ -66,9 +69,12 @@ QCoro::Task<Winner> race(QHostAddress ipv6, QHostAddress ipv4, quint16 port,
     for (QTcpSocket* socket : {&raw->ipv6, &raw->ipv4})
         socket->setProxy(QNetworkProxy::NoProxy);
     QObject::connect(&raw->ipv6, &QTcpSocket::connected, [raw] { raw->winner.give(Winner::ipv6); });
-    QObject::connect(&raw->ipv4, &QTcpSocket::connected, [raw] { raw->winner.give(Winner::ipv4); });
+    QObject::connect(&raw->ipv4, &QTcpSocket::connected, [raw] {
+        raw->winner.give(raw->ipv6Failed ? Winner::ipv4PastRefusal : Winner::ipv4);
+    });
     // A refused IPv6 connection need not wait for the delay.
     QObject::connect(&raw->ipv6, &QTcpSocket::errorOccurred, [raw] {
+        raw->ipv6Failed = true;
         if (raw->ipv4.state() == QAbstractSocket::UnconnectedState) raw->delay.start(0);
     });
     raw->delay.setSingleShot(true);
@@ -118,7 +124,7 @@ QCoro::Task<bool> AddressFamilyRace::http2Allowed(QString host, quint16 port,
 
     const Winner winner = co_await race(*ipv6, *ipv4, port, stop);
     if (winner == Winner::none) co_return true;
-    const bool http2 = winner == Winner::ipv6;
+    const bool http2 = winner != Winner::ipv4;
     verdicts->insert(key, Verdict{http2, std::chrono::steady_clock::now() + kVerdictLifetime});
     co_return http2;
 }

@@ -3,8 +3,9 @@
 // IPv6 address drops packets (a common broken home router) stalls every request; its HTTP/1
 // path races the two families itself. Before the first request to a name with addresses of
 // both families, this races one TCP connection to each (IPv6 first, IPv4 after
-// kConnectionAttemptDelay): when IPv4 wins, requests to that name go without HTTP/2, so Qt
-// races the families; when IPv6 wins or the name has one family, HTTP/2 stays.
+// kConnectionAttemptDelay): when IPv4 wins while IPv6 stays silent, requests to that name go
+// without HTTP/2, so Qt races the families; when IPv6 wins or refuses at once, or the name has
+// one family, HTTP/2 stays.
 #pragma once
 
 #include <QCoroTask>

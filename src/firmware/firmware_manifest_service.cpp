@@ -34,7 +34,10 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareManifestService::fetchUpdateInfo(
         throw error;
     }
     if (response.bodyOverLimit) throw FirmwareUpdateWorkflowError::invalidServerResponse();
-    if (!response.endKnown && endsInsideLine(response.body)) throw NetworkCause::cutTransfer();
+    // Without a marked end, only a last line that ended shows the body came whole.
+    if (!response.endKnown && (response.body.isEmpty() || endsInsideLine(response.body))) {
+        throw NetworkCause::cutTransfer();
+    }
     // A page in the manifest's place would otherwise read as a list without the product.
     if (!isManifestText(decodeManifestText(response.body))) {
         auto error = FirmwareUpdateWorkflowError::invalidServerResponse();

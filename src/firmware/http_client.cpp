@@ -40,7 +40,8 @@ constexpr qint64 kReadAhead = 1 << 20;
 // does. Over TLS the server says so with close_notify, which Qt 6.4 neither reports nor acts on:
 // it waits for the TCP close, and a server that waits for the client to close first holds the
 // transfer until the stall timer. Such a body is taken as ended once this long passes without
-// a byte, and handed over as not known whole (HttpResponse::endKnown), for its reader to judge.
+// a byte after its first, and handed over as not known whole (HttpResponse::endKnown), for its
+// reader to judge.
 constexpr std::chrono::milliseconds kQuietEnd{1000};
 
 bool isHttpScheme(const QUrl& url) {
@@ -286,8 +287,7 @@ NetworkError failureOf(const QNetworkReply& reply, const std::optional<int>& sta
     if (error == QNetworkReply::ProxyAuthenticationRequiredError) {
         failure.setDetail(NetworkCause::proxyPasswordNeeded());
     } else if (status && *status >= 200 && *status < 300 &&
-               (error == QNetworkReply::RemoteHostClosedError ||
-                error == QNetworkReply::ProtocolFailure)) {
+               error == QNetworkReply::RemoteHostClosedError) {
         // The answer had begun: the connection ended inside its body.
         failure.setDetail(NetworkCause::transferCut());
     }
@@ -367,7 +367,7 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                      });
     QObject::connect(
         raw, &QNetworkReply::metaDataChanged, raw,
-        [raw, guarded, alive = frame.flag(), &sink, &outcome, &quiet] {
+        [raw, guarded, alive = frame.flag(), &sink, &outcome] {
             if (!*alive || outcome.refusedBySink) return;
             outcome.statusCode = statusOf(*raw);
             // A redirect's headers describe the redirect, not the body to come.
@@ -375,7 +375,6 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                 return;
             }
             outcome.endKnown = announcesEnd(*raw);
-            if (!outcome.endKnown) quiet.start();
             bool known = false;
             const qint64 length =
                 raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -388,7 +387,8 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
     QObject::connect(raw, &QIODevice::readyRead, raw,
                      [raw, guarded, alive = frame.flag(), &sink, &outcome, &pace, &quiet] {
                          if (!*alive) return;
-                         if (quiet.isActive()) quiet.start();
+                         // From the first byte on: a server may think before it sends.
+                         if (!outcome.endKnown) quiet.start();
                          while (raw->bytesAvailable() > 0) {
                              const QByteArray chunk = raw->read(kReadChunk);
                              if (chunk.isEmpty()) return;

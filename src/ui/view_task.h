@@ -77,7 +77,7 @@ struct ViewTaskError {
     // udev rule), or another updater has it open. The description says why and what to do.
     bool headsetUnusable = false;
     // The error's detail line (UpdaterError::detail): why it failed, when known.
-    QString detail;
+    QString detail = QString();
 
     static ViewTaskError decode(const std::exception_ptr& error);
     bool isCancelled() const { return kind == Kind::cancelled; }

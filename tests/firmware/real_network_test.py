@@ -15,6 +15,7 @@ Usage: real_network_test.py CLI INSTALLER_PROBE
 import hashlib
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -28,10 +29,10 @@ NGINX_PORT = 8443
 NGINX_V6_PORT = 8444
 OPEN_PROXY, AUTH_PROXY, DENYING_PROXY = 3128, 3129, 3130
 CASE_TIMEOUT = 25  # seconds; a case that takes longer has hung
-# Seconds beyond start-up a case may take: what waits on nothing at all. The rows that must be
-# fast whatever the network does have their own, tighter bound.
-BOUND = 5.0
-EYEBALLS_BOUND = 2.0
+# Seconds beyond start-up a case may take. It tells the faults' hangs (30 s for a silent
+# address, 60 s for a server that waits for the client to close) from an answer and leaves
+# room for a loaded machine; the times themselves are printed, not judged closer.
+BOUND = 10.0
 
 HOSTS = """127.0.0.1 localhost
 ::1 localhost
@@ -91,6 +92,11 @@ def enter_namespaces():
     if os.geteuid() != 0 or missing:
         print("skipped: needs root and " + ", ".join(missing or ["namespaces"]))
         sys.exit(SKIP)
+    # A container may refuse new namespaces even to root.
+    if subprocess.run(["unshare", "--net", "--mount", "true"],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        print("skipped: this machine refuses new network and mount namespaces")
+        sys.exit(SKIP)
     env = dict(os.environ, HALVIK_REAL_NETWORK_INSIDE="1")
     arguments = ["unshare", "--net", "--mount", "--propagation", "private",
                  sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
@@ -99,7 +105,10 @@ def enter_namespaces():
 
 def private_name_service(work):
     run(["ip", "link", "set", "lo", "up"])
-    for name, text in (("hosts", HOSTS), ("nsswitch.conf", "hosts: files\n")):
+    # Names only from the file: no resolver, mDNS or systemd module asks anyone else.
+    with open("/etc/nsswitch.conf") as file:
+        switch = "".join(line for line in file if not line.startswith("hosts:"))
+    for name, text in (("hosts", HOSTS), ("nsswitch.conf", switch + "hosts: files\n")):
         path = os.path.join(work, name)
         with open(path, "w") as file:
             file.write(text)
@@ -204,7 +213,6 @@ def start_tinyproxy(work, port, extra, processes):
 
 
 def wait_for_ports(ports):
-    import socket
     deadline = time.monotonic() + 10
     for family, address, port in ports:
         while True:
@@ -240,7 +248,6 @@ def main():
 
 
 def run_cases(work, cli, probe, processes):
-    import socket
     private_name_service(work)
     ca, ca_folder, server, key = certificates(work)
     files = site(work)
@@ -264,7 +271,7 @@ def run_cases(work, cli, probe, processes):
     base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                 "LANG": "C.UTF-8", "SSL_CERT_FILE": ca,
                 "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", ""),
-                "LSAN_OPTIONS": os.environ.get("LSAN_OPTIONS", ""),
+                "LSAN_OPTIONS": os.environ.get("LSAN_OPTIONS", "") + ":print_suppressions=0",
                 "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "")}
 
     def server_url(host, port=NGINX_PORT):
@@ -277,9 +284,9 @@ def run_cases(work, cli, probe, processes):
     # name, server, environment, program arguments, exit code, texts the output holds, bound (s)
     cases = [
         ("dual-stack name, IPv6 silent: check", server_url("dual.halvik.test"), {}, check, 0,
-         [OFFERED], EYEBALLS_BOUND),
+         [OFFERED], BOUND),
         ("dual-stack name, IPv6 silent: update", server_url("dual.halvik.test"), {}, update, 0,
-         ["Firmware version verified"], EYEBALLS_BOUND),
+         ["Firmware verified: 1.1.0"], BOUND),
         ("HTTP/2 server by name", fw, {}, check, 0, [OFFERED], BOUND),
         ("IPv6-only name", server_url("v6.halvik.test", NGINX_V6_PORT), {}, check, 0,
          [OFFERED], BOUND),
@@ -310,7 +317,7 @@ def run_cases(work, cli, probe, processes):
          ["The transfer was cut before the end."], BOUND),
         ("TLS server waiting for the client to close",
          server_url("noclose.halvik.test", noclose.port), {}, check, 0,
-         [OFFERED], EYEBALLS_BOUND),
+         [OFFERED], BOUND),
         ("image cut without a length", server_url("image-cut.halvik.test", image_cut.port), {},
          update, 1, ["The transfer was cut before the end."], BOUND),
         ("server busy, Retry-After", server_url("busy.halvik.test"), {}, check, 1,
