@@ -22,7 +22,8 @@ import sys
 import tempfile
 import time
 
-import network_faults
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import network_faults  # noqa: E402
 
 SKIP = 77
 NGINX_PORT = 8443
