@@ -65,9 +65,9 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::
 
     stage_ = FirmwareUpdateStage::installation;
     co_await sessions_.validateSession(session, stop);
-    co_await manager_.updateService.installAndVerify(device_.productId, downloaded_->payload,
-                                                     info.version, handler_, stop,
-                                                     hooks_.installProgress);
+    verifiedVersion_ = co_await manager_.updateService.installAndVerify(
+        device_.productId, downloaded_->payload, info.version, handler_, stop,
+        hooks_.installProgress, FirmwareUpdateService::VersionMatch::normalized, hooks_.verifying);
     if (hooks_.afterInstall) {
         QCoro::Task<> shown = hooks_.afterInstall(info, stop);
         co_await std::move(shown);

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QVariantList>
@@ -58,11 +59,16 @@ class RootContainerView : public QObject {
     Q_PROPERTY(
         bool isHoveringLogo READ isHoveringLogo WRITE setHoveringLogo NOTIFY isHoveringLogoChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
-    // The chrome: the bottom button's case name ("start", "next", "done", "ok") or "" when the
-    // chrome draws none on this screen; the close and logo traits.
+    // The current screen's entry (app_screen.h), as the window reads it: the QML file that shows
+    // the screen; the chrome's bottom button as its case name ("start", "next", "done", "ok") or
+    // "" where the chrome draws none; the close and logo traits; where the keyboard starts
+    // (ScreenFocus); and what a screen reader hears as the screen appears.
+    Q_PROPERTY(QUrl screenView READ screenView NOTIFY currentScreenChanged)
     Q_PROPERTY(QString chromeBottomAction READ chromeBottomAction NOTIFY currentScreenChanged)
     Q_PROPERTY(bool closeAllowed READ closeAllowed NOTIFY currentScreenChanged)
     Q_PROPERTY(bool logoReturnsHome READ logoReturnsHome NOTIFY currentScreenChanged)
+    Q_PROPERTY(int screenFocus READ screenFocusValue NOTIFY currentScreenChanged)
+    Q_PROPERTY(QString screenAnnouncement READ screenAnnouncement NOTIFY screenAnnouncementChanged)
     // Texts for the screens: device display name or "Vex"; device version or "0.0"; the
     // version of the effective firmware info or "0.0"; the finish screen's version.
     Q_PROPERTY(QString displayName READ displayName NOTIFY deviceChanged)
@@ -87,8 +93,9 @@ class RootContainerView : public QObject {
     // For the connection failure screen: why a headset that is there cannot be used (its node
     // refuses this user, another updater has it) and what to do; "" for every other failure.
     Q_PROPERTY(QString connectionProblem READ connectionProblem NOTIFY connectionProblemChanged)
-    // The popup on show as UpdaterPopup::toVariantMap(), or null.
-    Q_PROPERTY(QVariant activePopup READ activePopupValue NOTIFY activePopupChanged)
+    // Whether a popup is on show, and what its card draws (UpdaterPopup::content()).
+    Q_PROPERTY(bool popupShown READ popupShown NOTIFY activePopupChanged)
+    Q_PROPERTY(PopupContent activePopup READ activePopupContent NOTIFY activePopupChanged)
     // The loading screen's identity; a new value restarts the screen.
     Q_PROPERTY(QString loadingAttemptID READ loadingAttemptIDValue NOTIFY loadingAttemptIDChanged)
     Q_PROPERTY(bool isAppUpdateDownloadInProgress READ isAppUpdateDownloadInProgress NOTIFY
@@ -144,9 +151,10 @@ class RootContainerView : public QObject {
     Q_INVOKABLE void startAppUpdateDownload() { appUpdate_.startDownload(); }
     void cancelAppUpdateCheck() { appUpdate_.cancelCheck(); }
 
-    // The popup card's buttons, by the active popup's case.
+    // The popup card's buttons and its Escape: the operations the active popup's entry names.
     Q_INVOKABLE void popupPrimaryAction();
     Q_INVOKABLE void popupSecondaryAction();
+    Q_INVOKABLE void popupEscapeAction();
 
     // For the flows: the screen, the popup and the shared texts they change, and the world.
     void setScreen(AppScreen screen);
@@ -200,9 +208,12 @@ class RootContainerView : public QObject {
 
     // QML-facing forms of the state above.
     int currentScreenValue() const { return static_cast<int>(currentScreen_); }
+    QUrl screenView() const;
     QString chromeBottomAction() const;
     bool closeAllowed() const;
     bool logoReturnsHome() const;
+    int screenFocusValue() const { return static_cast<int>(screenEntry(currentScreen_).focus); }
+    QString screenAnnouncement() const;
     QString displayName() const;
     QString deviceCurrentVersion() const;
     QString newVersion() const;
@@ -211,6 +222,9 @@ class RootContainerView : public QObject {
     QVariant selectedLanguageOptionValue() const;
     QVariantList languageSettingOptionsValue() const;
     QVariant selectedLanguageSettingIdValue() const;
+    bool popupShown() const { return activePopup_.has_value(); }
+    PopupContent activePopupContent() const;
+    // The popup on show as UpdaterPopup::toVariantMap(), or null.
     QVariant activePopupValue() const;
     QString loadingAttemptIDValue() const {
         return loadingAttemptID_.toString(QUuid::WithoutBraces);
@@ -218,6 +232,7 @@ class RootContainerView : public QObject {
 
   Q_SIGNALS:
     void currentScreenChanged();
+    void screenAnnouncementChanged();
     void isHoveringLogoChanged();
     void deviceChanged();
     void selectedLanguageOptionChanged();
@@ -232,6 +247,7 @@ class RootContainerView : public QObject {
   private:
     void clearDeviceFields();
     void stopLoading();
+    void runPopupOperation(PopupOperation operation);
     void applyCheckFailure(const std::exception_ptr& error);
     void setConnectionProblem(const QString& problem);
     QCoro::Task<> runLoadingScreen(ViewTaskGuard guard);

@@ -1,0 +1,9 @@
+// The installation's progress screen's entry.
+import QtQuick
+import Halvik 1.0
+
+FirmwareProgressView {
+    readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
+    phase: "install"
+    progress: controller?.updateProgress ?? 0
+}
