@@ -287,7 +287,7 @@ def run_cases(work, cli, probe, processes):
         ("dual-stack name, IPv6 silent: check", server_url("dual.halvik.test"), {}, check, 0,
          [OFFERED], BOUND),
         ("dual-stack name, IPv6 silent: update", server_url("dual.halvik.test"), {}, update, 0,
-         ["Firmware verified: 1.1.0"], BOUND),
+         ["Firmware version verified: v1.1.0build2"], BOUND),
         ("HTTP/2 server by name", fw, {}, check, 0, [OFFERED], BOUND),
         ("IPv6-only name", server_url("v6.halvik.test", NGINX_V6_PORT), {}, check, 0,
          [OFFERED], BOUND),
