@@ -89,7 +89,8 @@ QCoro::Task<int> FirmwareCommands::check(bool json) {
         const auto* network = dynamic_cast<const NetworkError*>(&error);
         if (network == nullptr || !network->isCancelled()) {
             std::fputs(
-                errorJson(error.typeName(), error.caseName(), error.description()).constData(),
+                errorJson(error.typeName(), error.caseName(), error.description(), error.detail())
+                    .constData(),
                 stdout);
             co_return kExitFailed;
         }

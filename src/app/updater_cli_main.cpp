@@ -244,10 +244,14 @@ QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
         if (error.isCancelled()) co_return stop.report();
         cliRecord().error = QString::fromUtf8(error.what());
         print_error("Error: %s\n", error.what());
+        if (!error.detail().isEmpty()) print_error("%s\n", error.detail().toUtf8().constData());
     } catch (const UpdaterError& error) {
         cliRecord().error = error.description();
         // Error texts may carry a server's versions and names.
         print_error("Error: %s\n", visibleText(error.description()).toUtf8().constData());
+        if (!error.detail().isEmpty()) {
+            print_error("%s\n", visibleText(error.detail()).toUtf8().constData());
+        }
         if (const auto hint = deviceFailureHint(error)) print_error("%s\n", hint->c_str());
     } catch (const CancellationError&) {
         co_return stop.report();

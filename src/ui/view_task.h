@@ -76,6 +76,8 @@ struct ViewTaskError {
     // The headset is there but this program cannot use it: its node refuses this user (no
     // udev rule), or another updater has it open. The description says why and what to do.
     bool headsetUnusable = false;
+    // The error's detail line (UpdaterError::detail): why it failed, when known.
+    QString detail = QString();
 
     static ViewTaskError decode(const std::exception_ptr& error);
     bool isCancelled() const { return kind == Kind::cancelled; }
