@@ -1,9 +1,9 @@
-#include "firmware_update_run.h"
+#include "firmware/firmware_update_run.h"
 
 #include <QTimer>
 #include <utility>
 
-#include "cancellation.h"
+#include "services/cancellation.h"
 
 FirmwareUpdateRun::FirmwareUpdateRun(const FirmwareUpdateManager& manager, DetectedDevice device,
                                      std::optional<FirmwareUpdateInfo> info,

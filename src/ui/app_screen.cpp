@@ -1,10 +1,10 @@
-#include "app_screen.h"
+#include "ui/app_screen.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <array>
 
-#include "root_container_view.h"
+#include "ui/root_container_view.h"
 
 namespace {
 

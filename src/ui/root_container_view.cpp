@@ -1,13 +1,13 @@
-#include "root_container_view.h"
+#include "ui/root_container_view.h"
 
 #include <QVariantMap>
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
-#include "device_commands.h"
-#include "device_status.h"
-#include "wait_for_headset.h"
+#include "device/device_commands.h"
+#include "device/device_status.h"
+#include "services/wait_for_headset.h"
 
 namespace {
 
