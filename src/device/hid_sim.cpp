@@ -138,8 +138,11 @@ int lowest_free_node_locked(const Nodes& n) {
 std::vector<int> refresh_nodes(const std::vector<std::pair<int, bool>>& present) {
     Nodes& n = nodes();
     std::lock_guard lock(n.mutex);
-    for (const auto& [id, on_bus] : present) {
-        if (!on_bus) std::erase_if(n.taken, [id](const auto& entry) { return entry.first == id; });
+    for (const auto& device : present) {
+        // A named copy: clang 14 cannot capture a structured binding.
+        const int id = device.first;
+        if (!device.second)
+            std::erase_if(n.taken, [id](const auto& entry) { return entry.first == id; });
     }
     std::vector<int> numbers;
     for (const auto& [id, on_bus] : present) {
