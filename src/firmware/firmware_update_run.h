@@ -43,6 +43,8 @@ struct FirmwareUpdateRunHooks {
     // Data blocks the headset acknowledged against the blocks of the whole installation,
     // coalesced; the last figure arrives before the headset's restart and the version reads.
     TransferProgressHandler installProgress;
+    // Each step of the installation as it starts (writing, the restart, the version reads).
+    InstallStepHandler installStep;
     // The firmware `installed` is installed and verified; awaited while the session is still
     // held (the interface shows the result and pauses before its finish screen). Its
     // CancellationError fails the run.

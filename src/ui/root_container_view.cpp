@@ -7,7 +7,9 @@
 
 #include "device_commands.h"
 #include "device_status.h"
+#include "firmware_version_utils.h"
 #include "overloaded.h"
+#include "screen_announcement.h"
 #include "wait_for_headset.h"
 
 namespace {
@@ -92,6 +94,8 @@ RootContainerView::RootContainerView(RootContainerEnvironment environment, QObje
             &RootContainerView::languageSettingChanged);
     connect(&firmwareUpdate_, &FirmwareUpdateFlow::progressChanged, this,
             &RootContainerView::updateProgressChanged);
+    connect(&firmwareUpdate_, &FirmwareUpdateFlow::installStatusChanged, this,
+            &RootContainerView::installStatusChanged);
     connect(&appUpdate_, &AppUpdateFlow::changed, this, &RootContainerView::appUpdateChanged);
 }
 
@@ -118,9 +122,10 @@ void RootContainerView::clearButtonPrompt() {
     if (activePopup_ && activePopup_->isButtonPrompt()) setPopup(std::nullopt);
 }
 
-void RootContainerView::setUpdateErrorMessage(const QString& message) {
-    if (updateErrorMessage_ == message) return;
+void RootContainerView::setUpdateErrorMessage(const QString& message, const QString& detail) {
+    if (updateErrorMessage_ == message && updateErrorDetail_ == detail) return;
     updateErrorMessage_ = message;
+    updateErrorDetail_ = detail;
     Q_EMIT updateErrorMessageChanged();
 }
 
@@ -315,7 +320,7 @@ void RootContainerView::applyCheckResult(const FirmwareCheckResult& result,
 void RootContainerView::applyCheckFailure(const std::exception_ptr& error) {
     clearDeviceFields();
     const ViewTaskError decoded = ViewTaskError::decode(error);
-    setUpdateErrorMessage(decoded.description);
+    setUpdateErrorMessage(decoded.description, ViewTaskError::detail(error));
     setConnectionProblem(decoded.headsetUnusable ? decoded.description : QString());
     setPopup(popupForCheckError(decoded));
 }
@@ -452,6 +457,23 @@ QString RootContainerView::deviceCurrentVersion() const {
 QString RootContainerView::newVersion() const {
     const std::optional<FirmwareUpdateInfo> info = effectiveFirmwareInfo();
     return info ? info->version : kDefaultVersion;
+}
+
+bool RootContainerView::isNewVersionOlder() const {
+    const std::optional<int> order =
+        FirmwareVersionUtils::compareNormalized(newVersion(), deviceCurrentVersion());
+    return order && *order < 0;
+}
+
+QString RootContainerView::olderFirmwareNoteText() const {
+    return isNewVersionOlder() ? olderFirmwareNote(newVersion(), deviceCurrentVersion())
+                               : QString();
+}
+
+QString RootContainerView::screenAnnouncement() const {
+    return ::screenAnnouncement(
+        currentScreen_, {displayName(), deviceCurrentVersion(), newVersion(), finishVersion(),
+                         isNewVersionOlder()});
 }
 
 QString RootContainerView::finishVersion() const {

@@ -84,6 +84,14 @@ class RootContainerView : public QObject {
         QString languageSettingStatus READ languageSettingStatus NOTIFY languageSettingChanged)
     Q_PROPERTY(int updateProgress READ updateProgress NOTIFY updateProgressChanged)
     Q_PROPERTY(QString updateErrorMessage READ updateErrorMessage NOTIFY updateErrorMessageChanged)
+    // The failure's added line under the popup's message (why, and the headset's state), or "".
+    Q_PROPERTY(QString updateErrorDetail READ updateErrorDetail NOTIFY updateErrorMessageChanged)
+    // What a screen reader is told as the screen appears (screen_announcement.h).
+    Q_PROPERTY(QString screenAnnouncement READ screenAnnouncement NOTIFY currentScreenChanged)
+    // The offered firmware is older than the headset's, and the note that says so, or "".
+    Q_PROPERTY(QString olderFirmwareNote READ olderFirmwareNoteText NOTIFY deviceChanged)
+    // The installing screen's stage line ("Writing the firmware: block 12 of 300."), or "".
+    Q_PROPERTY(QString installStatus READ installStatus NOTIFY installStatusChanged)
     // For the connection failure screen: why a headset that is there cannot be used (its node
     // refuses this user, another updater has it) and what to do; "" for every other failure.
     Q_PROPERTY(QString connectionProblem READ connectionProblem NOTIFY connectionProblemChanged)
@@ -153,7 +161,7 @@ class RootContainerView : public QObject {
     void setPopup(std::optional<UpdaterPopup> popup);
     // Closes a buttonPrompt popup; any other stays.
     void clearButtonPrompt();
-    void setUpdateErrorMessage(const QString& message);
+    void setUpdateErrorMessage(const QString& message, const QString& detail = QString());
     const RootContainerEnvironment& environment() const { return environment_; }
 
     // Typed state, for C++ callers and tests.
@@ -179,6 +187,11 @@ class RootContainerView : public QObject {
     std::optional<uint16_t> currentLanguageId() const { return languages_.currentId(); }
     int updateProgress() const { return firmwareUpdate_.progress(); }
     QString updateErrorMessage() const { return updateErrorMessage_; }
+    QString updateErrorDetail() const { return updateErrorDetail_; }
+    QString screenAnnouncement() const;
+    bool isNewVersionOlder() const;
+    QString olderFirmwareNoteText() const;
+    QString installStatus() const { return firmwareUpdate_.installStatus(); }
     QString connectionProblem() const { return connectionProblem_; }
     bool isFirmwareUpdateAvailable() const { return isFirmwareUpdateAvailable_; }
     bool isFirmwareFoundOnServer() const { return isFirmwareFoundOnServer_; }
@@ -224,6 +237,7 @@ class RootContainerView : public QObject {
     void languageSettingChanged();
     void updateProgressChanged();
     void updateErrorMessageChanged();
+    void installStatusChanged();
     void connectionProblemChanged();
     void activePopupChanged();
     void loadingAttemptIDChanged();
@@ -249,6 +263,7 @@ class RootContainerView : public QObject {
     std::optional<FirmwareLanguageSelectionOption> selectedLanguageOption_;
     QList<ProductLanguageOption> languageSettingOptions_;
     QString updateErrorMessage_;
+    QString updateErrorDetail_;
     QString connectionProblem_;
     bool isFirmwareUpdateAvailable_ = false;
     bool isFirmwareFoundOnServer_ = false;

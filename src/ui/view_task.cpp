@@ -7,6 +7,16 @@
 #include "updater_error.h"
 #include "updater_recognition_error.h"
 
+QString ViewTaskError::detail(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdaterError& e) {
+        return e.detail();
+    } catch (...) {
+    }
+    return {};
+}
+
 ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

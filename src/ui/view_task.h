@@ -78,6 +78,9 @@ struct ViewTaskError {
     bool headsetUnusable = false;
 
     static ViewTaskError decode(const std::exception_ptr& error);
+    // The error's added line (UpdaterError::detail()): why, and the headset's state; "" for
+    // none and for anything that is not an UpdaterError.
+    static QString detail(const std::exception_ptr& error);
     bool isCancelled() const { return kind == Kind::cancelled; }
     // Reaching the server or reading its answer failed: the network popup's case.
     bool isNetworkProblem() const { return kind == Kind::network || kind == Kind::serverAnswer; }

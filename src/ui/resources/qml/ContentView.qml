@@ -33,14 +33,42 @@ Item {
     Component.onCompleted: focusMainActionLater()
     onPopupShownChanged: focusMainActionLater()
 
-    // After the bindings of a change of screen or popup have settled.
+    // After the bindings of a change of screen or popup have settled, and not before the
+    // window is active: a screen reader names a window as it becomes active, but only when no
+    // control of it has taken the focus yet.
     function focusMainActionLater() {
-        focusTimer.restart()
+        if (Window.active)
+            focusTimer.restart()
     }
+    Window.onActiveChanged: focusMainActionLater()
     Timer {
         id: focusTimer
         interval: 0
         onTriggered: root.focusMainAction()
+    }
+
+    // The screen whose announcement was made last; the announcement is made once per screen.
+    property int announcedScreen: -1
+
+    // Tells a screen reader what a new screen is about before its focused control is
+    // presented: a notification that appears with the screen's announcement as its name.
+    Item {
+        id: announcer
+        objectName: "screenAnnouncer"
+        visible: false
+        width: 1
+        height: 1
+        Accessible.role: Accessible.Notification
+        Accessible.name: root.controller.screenAnnouncement
+    }
+    function announceScreen() {
+        if (root.announcedScreen === root.controller.currentScreen)
+            return false
+        root.announcedScreen = root.controller.currentScreen
+        announcer.visible = false
+        if (root.controller.screenAnnouncement.length > 0)
+            announcer.visible = true
+        return true
     }
 
     // The keyboard starts on the main action: the popup's default button, the screen's own
@@ -51,6 +79,10 @@ Item {
             popupCard.item?.focusDefaultButton()
             return
         }
+        // A new screen: its announcement, and a focus event even where the bottom button
+        // that had the focus stays (Next renamed Start on the way home).
+        if (announceScreen())
+            root.forceActiveFocus()
         if (otherScreens.item?.focusMainAction(screenLoader.item))
             return
         if (bottomButton.visible)
@@ -272,6 +304,11 @@ Item {
             target: popupCard.item
             property: "popup"
             value: root.controller.activePopup || root.lastPopup
+        }
+        Binding {
+            target: popupCard.item
+            property: "detail"
+            value: root.controller.updateErrorDetail
         }
         Connections {
             target: popupCard.item

@@ -31,6 +31,8 @@ Item {
             (screen as FirmwareUpdateView).focusMainAction()
         else if (screen instanceof LanguageSelectionView)
             (screen as LanguageSelectionView).focusMainAction()
+        else if (screen instanceof FirmwareProgressView)
+            (screen as FirmwareProgressView).focusMainAction()
         else
             return false
         return true
@@ -93,6 +95,7 @@ Item {
             displayName: controller?.displayName ?? ""
             currentVersion: controller?.deviceCurrentVersion ?? ""
             newVersion: controller?.newVersion ?? ""
+            olderNote: controller?.olderFirmwareNote ?? ""
             languageOptions: controller?.languageOptions ?? []
             selectedLanguageOption: controller?.selectedLanguageOption ?? null
             onLanguageSelect: option => controller?.selectFirmwareLanguage(option)
@@ -121,6 +124,7 @@ Item {
             readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
             phase: "install"
             progress: controller?.updateProgress ?? 0
+            status: controller?.installStatus ?? ""
         }
     }
     Component {

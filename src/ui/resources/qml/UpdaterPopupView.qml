@@ -8,6 +8,8 @@ Rectangle {
     // {kind, displayName, version, button, path, hasSecondary} as UpdaterPopup::toVariantMap()
     // gives.
     property var popup: null
+    // A failure's added line under the message: why, and the headset's state; "" for none.
+    property string detail
     signal primary()
     signal secondary()
 
@@ -19,6 +21,8 @@ Rectangle {
                                              || kind === "updateInProgress"
     // The saved installer's card: its buttons open the folder and close the application.
     readonly property bool isSaved: kind === "appUpdateSaved"
+    readonly property string detailText: kind === "downloadFailed" || kind === "updateFailed"
+                                         || kind === "networkError" ? detail : ""
 
     readonly property string titleText: {
         switch (kind) {
@@ -124,7 +128,8 @@ Rectangle {
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: titleText.length > 0 ? titleText : messageText
-    Accessible.description: titleText.length > 0 ? messageText : ""
+    Accessible.description: (titleText.length > 0 ? messageText : "")
+                            + (detailText.length > 0 ? "\n" + detailText : "")
 
     // Messages set their lines 4 apart. A fixed line height puts that spacing under every line,
     // the last one included: a message gives the last line's share back, or in a fixed frame
@@ -245,6 +250,22 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         // A path breaks anywhere when a part of it is longer than the line.
                         wrapMode: card.isSaved ? Text.Wrap : Text.WordWrap
+                    }
+
+                    Text {
+                        objectName: "popupDetail"
+                        visible: card.detailText.length > 0
+                        width: parent.width
+                        height: visible ? implicitHeight - card.lineGap : 0
+                        text: card.detailText
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                        font: Theme.font("Pretendard-SemiBold", 16)
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: bodyMetrics.height + card.lineGap
+                        color: Theme.primaryText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
                     }
                 }
 
