@@ -17,10 +17,6 @@ namespace {
 constexpr uint32_t kRestartMinutes =
     (FAMILY_RESTART_WAIT_MS + FAMILY_REOPEN_ATTEMPTS * FAMILY_REOPEN_INTERVAL_MS) / 60000;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("InstallationFailure", text);
-}
-
 QString shown(const QString& version) {
     const QString normalized = FirmwareVersionUtils::normalizedVersion(version);
     return normalized.isEmpty() ? version : normalized;
@@ -35,27 +31,36 @@ QString deviceFailureDetail(const FirmwareUpdateWorkflowError::DeviceOperationFa
                             const QString& previous, qint64 blocksWritten) {
     if (failed.applied && failed.restartLost) {
         //: %1 is the number of minutes the updater waited (2)
-        return tr("The firmware was written, but the headset did not come back within %1 "
-                  "minutes: unplug it and plug it in again, then check its version.")
+        return QCoreApplication::translate(
+                   "InstallationFailure",
+                   "The firmware was written, but the headset did not come back within %1 "
+                   "minutes: unplug it and plug it in again, then check its version.")
             .arg(kRestartMinutes);
     }
     if (failed.applied) {
-        return tr(
+        return QCoreApplication::translate(
+            "InstallationFailure",
             "The firmware was written, but the headset's answer was lost: unplug it and "
             "plug it in again, then check its version.");
     }
     if (!headsetGone(failed.code)) {
         //: %1 is the firmware version the headset runs
-        return tr("The headset refused the firmware before applying it: it still runs %1.")
+        return QCoreApplication::translate(
+                   "InstallationFailure",
+                   "The headset refused the firmware before applying it: it still runs %1.")
             .arg(previous);
     }
     if (blocksWritten <= 0) {
         //: %1 is the firmware version the headset runs
-        return tr("The headset was unplugged before any firmware was written: it still runs %1.")
+        return QCoreApplication::translate(
+                   "InstallationFailure",
+                   "The headset was unplugged before any firmware was written: it still runs %1.")
             .arg(previous);
     }
     //: %1 is the firmware version the headset runs
-    return tr("The headset was unplugged before the new firmware was applied: it still runs %1.")
+    return QCoreApplication::translate(
+               "InstallationFailure",
+               "The headset was unplugged before the new firmware was applied: it still runs %1.")
         .arg(previous);
 }
 
@@ -72,22 +77,29 @@ QString installationFailureDetail(const UpdaterError& error, const QString& prev
             if (read->current.isEmpty()) return {};
             if (read->current == FirmwareVersionUtils::normalizedVersion(previousVersion)) {
                 //: %1 is the firmware version the headset reports
-                return tr("The headset still reports %1 after the installation.")
+                return QCoreApplication::translate(
+                           "InstallationFailure",
+                           "The headset still reports %1 after the installation.")
                     .arg(read->current);
             }
             //: %1 is the version the headset reports, %2 the version installed
-            return tr("The headset reports %1 after the installation, not %2.")
+            return QCoreApplication::translate(
+                       "InstallationFailure",
+                       "The headset reports %1 after the installation, not %2.")
                 .arg(read->current, read->expected);
         }
         if (workflow->is<E::ImageVerificationFailed>() || workflow->is<E::ProductMismatch>() ||
             workflow->is<E::OperationInProgress>()) {
             //: %1 is the firmware version the headset runs
-            return tr("Nothing was written: the headset still runs %1.").arg(previous);
+            return QCoreApplication::translate("InstallationFailure",
+                                               "Nothing was written: the headset still runs %1.")
+                .arg(previous);
         }
         return {};
     }
     if (dynamic_cast<const UpdaterRecognitionError*>(&error) != nullptr) {
-        return tr(
+        return QCoreApplication::translate(
+            "InstallationFailure",
             "The firmware was written, but the headset could not be read after its "
             "restart: unplug it and plug it in again, then check its version.");
     }
