@@ -96,6 +96,8 @@ RootContainerView::RootContainerView(RootContainerEnvironment environment, QObje
             &RootContainerView::updateProgressChanged);
     connect(&firmwareUpdate_, &FirmwareUpdateFlow::installStatusChanged, this,
             &RootContainerView::installStatusChanged);
+    connect(this, &RootContainerView::deviceChanged, this,
+            &RootContainerView::olderFirmwareNoteChanged);
     connect(&appUpdate_, &AppUpdateFlow::changed, this, &RootContainerView::appUpdateChanged);
 }
 
@@ -109,7 +111,9 @@ void RootContainerView::setScreen(AppScreen screen) {
     if (screen != AppScreen::loadingView) stopLoading();
     if (currentScreen_ == screen) return;
     currentScreen_ = screen;
+    olderFirmwareConfirming_ = false;
     Q_EMIT currentScreenChanged();
+    Q_EMIT olderFirmwareNoteChanged();
 }
 
 void RootContainerView::setPopup(std::optional<UpdaterPopup> popup) {
@@ -216,6 +220,12 @@ void RootContainerView::performScreenAction() {
             confirmLanguageSelection();
             return;
         case AppScreen::firmwareUpdateView:
+            // An older firmware is installed only when asked for twice.
+            if (isNewVersionOlder() && !olderFirmwareConfirming_) {
+                olderFirmwareConfirming_ = true;
+                Q_EMIT olderFirmwareNoteChanged();
+                return;
+            }
             startFirmwareUpdate();
             return;
         case AppScreen::alreadyFirmwareView:
@@ -466,8 +476,11 @@ bool RootContainerView::isNewVersionOlder() const {
 }
 
 QString RootContainerView::olderFirmwareNoteText() const {
-    return isNewVersionOlder() ? olderFirmwareNote(newVersion(), deviceCurrentVersion())
-                               : QString();
+    if (!isNewVersionOlder()) return {};
+    const QString note = olderFirmwareNote(newVersion(), deviceCurrentVersion());
+    if (!olderFirmwareConfirming_) return note;
+    return note + QLatin1Char(' ') +
+           tr("Press Next again to install it.");
 }
 
 QString RootContainerView::screenAnnouncement() const {

@@ -88,8 +88,9 @@ class RootContainerView : public QObject {
     Q_PROPERTY(QString updateErrorDetail READ updateErrorDetail NOTIFY updateErrorMessageChanged)
     // What a screen reader is told as the screen appears (screen_announcement.h).
     Q_PROPERTY(QString screenAnnouncement READ screenAnnouncement NOTIFY currentScreenChanged)
-    // The offered firmware is older than the headset's, and the note that says so, or "".
-    Q_PROPERTY(QString olderFirmwareNote READ olderFirmwareNoteText NOTIFY deviceChanged)
+    // The offered firmware is older than the headset's: the note that says so (and, after a
+    // first Next, that a second one installs it), or "".
+    Q_PROPERTY(QString olderFirmwareNote READ olderFirmwareNoteText NOTIFY olderFirmwareNoteChanged)
     // The installing screen's stage line ("Writing the firmware: block 12 of 300."), or "".
     Q_PROPERTY(QString installStatus READ installStatus NOTIFY installStatusChanged)
     // For the connection failure screen: why a headset that is there cannot be used (its node
@@ -238,6 +239,7 @@ class RootContainerView : public QObject {
     void updateProgressChanged();
     void updateErrorMessageChanged();
     void installStatusChanged();
+    void olderFirmwareNoteChanged();
     void connectionProblemChanged();
     void activePopupChanged();
     void loadingAttemptIDChanged();
@@ -264,6 +266,8 @@ class RootContainerView : public QObject {
     QList<ProductLanguageOption> languageSettingOptions_;
     QString updateErrorMessage_;
     QString updateErrorDetail_;
+    // Next was pressed once on an older firmware; the next press installs it.
+    bool olderFirmwareConfirming_ = false;
     QString connectionProblem_;
     bool isFirmwareUpdateAvailable_ = false;
     bool isFirmwareFoundOnServer_ = false;

@@ -79,6 +79,25 @@ class Speech:
         return self.since(mark)
 
 
+# A picture of the screen, for people who look at the run (HALVIK_ORCA_SHOTS names a folder).
+SHOOT = """
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, 800, 600).savev(sys.argv[1], "png", [], [])
+"""
+
+
+def shoot(name):
+    folder = os.environ.get("HALVIK_ORCA_SHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["/usr/bin/python3", "-c", SHOOT, os.path.join(folder, name + ".png")],
+                       check=False)
+
+
 def key(*names):
     subprocess.run(["xdotool", "key", "--delay", "50"] + list(names), check=True)
 
@@ -116,46 +135,119 @@ def stop(process):
         process.wait()
 
 
-def step(table, name, said):
-    table.append((name, said))
-    if VERBOSE:
-        print("%-28s %s" % (name, " | ".join(said)))
-        sys.stdout.flush()
+# What the window says, per language: the texts of its screens as Orca is to speak them.
+TEXTS = {
+    "en_US": {
+        "start": "Start", "next": "Next", "ok": "OK", "try_again": "Try again",
+        "combo": "Voice-prompt language: English",
+        "update": "The VX-A is ready for an update. Installed version 1.0.0, new version 1.1.0.",
+        "download": "Downloading Firmware.",
+        "install": "Updating Firmware. Do not unplug the headset.",
+        "unplug": "Do not unplug the headset.",
+        "bar": "Updating Firmware",
+        "finish": "Update Complete. Current version 1.1.0.",
+        "failed": "Update Failed.",
+        "unplugged": "The headset was unplugged before any firmware was written: "
+                     "it still runs 1.0.0.",
+    },
+    "fr_FR": {
+        "start": "Démarrer", "next": "Suivant", "ok": "OK", "try_again": "Réessayer",
+        "combo": "Langue des messages vocaux : English",
+        "update": "Le VX-A est prêt pour une mise à jour. Version installée 1.0.0, "
+                  "nouvelle version 1.1.0.",
+        "download": "Téléchargement du micrologiciel.",
+        "install": "Mise à jour du micrologiciel. Ne débranchez pas le casque.",
+        "unplug": "Ne débranchez pas le casque.",
+        "bar": "Mise à jour du micrologiciel",
+        "finish": "Mise à jour terminée. Version actuelle 1.1.0.",
+        "failed": "Échec de la mise à jour.",
+        "unplugged": "Le casque a été débranché avant toute écriture du micrologiciel : "
+                     "il utilise toujours la version 1.0.0.",
+    },
+}
 
 
-def explore(language):
-    speech = Speech()
-    table = []
+class Run:
+    """One window under Orca: each step presses keys, waits for the phrases Orca must say in
+    that order, and keeps everything it said for the report."""
 
-    def do(name, keys, expect, timeout=30, quiet=1.5):
-        mark = speech.mark()
+    def __init__(self, speech, language, name, device):
+        self.speech = speech
+        self.table = []
+        self.app = start_updater(name + "-" + language, device, language)
+
+    def step(self, name, keys, phrases, timeout=30, quiet=1.0):
+        mark = self.speech.mark()
         if keys:
             key(*keys)
-        speech.wait_for(mark, expect, name, timeout)
-        step(table, name, speech.settle(mark, quiet=quiet))
+        self.speech.wait_for(mark, phrases, name, timeout)
+        said = self.speech.settle(mark, quiet=quiet)
+        self.table.append((name, [line for line in said if line != "[stop]"]))
+        # Speech is stopped by a key press; never between an announcement and what follows.
+        for i, line in enumerate(said[:-1]):
+            if line.startswith("notification ") and said[i + 1] == "[stop]":
+                fail("%s: the announcement %r was cut short" % (name, line))
+        if VERBOSE:
+            print("%-24s %s" % (name, " | ".join(said)))
+            sys.stdout.flush()
+        return said
 
-    app = start_updater("flow-" + language, "0x3350", language)
+    def close(self):
+        stop(self.app)
+
+
+def update_flow(speech, language):
+    t = TEXTS[language]
+    # A restart long enough to press a key during the installation.
+    run = Run(speech, language, "flow", "0x3350,restart=4s")
     try:
-        do("window opens", None, ["push button"], timeout=60)
-        do("Start", ["Return"], ["push button"])
-        do("Shift+Tab", ["shift+Tab"], ["combo box"])
-        do("Tab", ["Tab"], ["push button"])
-        do("Next", ["Return"], ["%"], quiet=3)
-        do("Tab while installing", ["Tab"], [" "], quiet=2)
-        do("end", None, ["OK push button"], timeout=90)
-        do("OK", ["Return"], ["push button"])
+        run.step("window opens", None, ["Halvik Updater frame", t["start"] + " push button"],
+                 timeout=90)
+        run.step("Start", ["Return"], [t["update"], t["next"] + " push button"])
+        run.step("Shift+Tab to the language", ["shift+Tab"], [t["combo"] + " combo box"])
+        run.step("Tab back to Next", ["Tab"], [t["next"] + " push button"])
+        run.step("Next", ["Return"], [t["download"], t["install"], t["bar"]], timeout=60)
+        run.step("Tab while installing", ["Tab"], [t["unplug"]])
+        shoot(language + "_installing")
+        run.step("the update ends", None, [t["finish"], t["ok"] + " push button"], timeout=90)
+        run.step("OK", ["Return"], [t["start"] + " push button"])
     finally:
-        stop(app)
-    return table
+        run.close()
+    return run.table
+
+
+def failure_popup(speech, language, name="unplugged", device="0x3350,remove-at-block=1",
+                  detail="unplugged"):
+    t = TEXTS[language]
+    run = Run(speech, language, name, device)
+    try:
+        run.step("window opens", None, [t["start"] + " push button"], timeout=90)
+        run.step("Start", ["Return"], [t["next"] + " push button"])
+        run.step("Next, " + name, ["Return"],
+                 [t["failed"], t.get(detail, detail), t["try_again"] + " push button"],
+                 timeout=90)
+        shoot(language + "_popup_" + name)
+    finally:
+        run.close()
+    return run.table
 
 
 def main():
     wait_for_orca()
+    speech = Speech()
     for language in sys.argv[1:] or ["en_US", "fr_FR"]:
-        print("=== " + language)
-        for name, said in explore(language):
-            print("%-28s %s" % (name, " | ".join(said)))
-        sys.stdout.flush()
+        tables = [update_flow(speech, language), failure_popup(speech, language)]
+        # The slower failures, only for pictures: the version reads take 20 s.
+        if os.environ.get("HALVIK_ORCA_SHOTS"):
+            tables.append(failure_popup(speech, language, "old_version",
+                                        "0x3350,old-version,restart=1s", "1.0.0"))
+            tables.append(failure_popup(speech, language, "result_lost",
+                                        "0x3350,old-version,silent=0x0A,restart=1s", "1.0.0"))
+        for table in tables:
+            print("=== " + language)
+            for name, said in table:
+                print("| %s | %s |" % (name, " / ".join(said)))
+            sys.stdout.flush()
 
 
 main()

@@ -540,6 +540,13 @@ mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
     </message>
 </context>
 <context>
+    <name>RootContainerView</name>
+    <message>
+        <source>Press Next again to install it.</source>
+        <translation>Drücken Sie erneut auf Weiter, um sie zu installieren.</translation>
+    </message>
+</context>
+<context>
     <name>ScreenAnnouncement</name>
     <message>
         <source>%1 is older than the installed %2.</source>

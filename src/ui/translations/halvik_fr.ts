@@ -540,6 +540,13 @@ votre ordinateur avec un câble USB standard.</translation>
     </message>
 </context>
 <context>
+    <name>RootContainerView</name>
+    <message>
+        <source>Press Next again to install it.</source>
+        <translation>Appuyez de nouveau sur Suivant pour l&apos;installer.</translation>
+    </message>
+</context>
+<context>
     <name>ScreenAnnouncement</name>
     <message>
         <source>%1 is older than the installed %2.</source>

@@ -51,24 +51,49 @@ Item {
     property int announcedScreen: -1
 
     // Tells a screen reader what a new screen is about before its focused control is
-    // presented: a notification that appears with the screen's announcement as its name.
-    Item {
-        id: announcer
-        objectName: "screenAnnouncer"
-        visible: false
-        width: 1
-        height: 1
-        Accessible.role: Accessible.Notification
-        Accessible.name: root.controller.screenAnnouncement
+    // presented: a notification that appears with the screen's announcement as its name. Each
+    // announcement is an object of its own, and the last few stay: a reader that looks at one
+    // late (it may lag a screen behind) still finds it, with its own text.
+    ListModel {
+        id: announcements
+    }
+    Repeater {
+        model: announcements
+        delegate: Item {
+            required property string text
+            objectName: "screenAnnouncer"
+            width: 1
+            height: 1
+            Accessible.role: Accessible.Notification
+            Accessible.name: text
+            // Appears once it has its name: a reader takes the name as it sees it appear.
+            visible: false
+            Component.onCompleted: visible = true
+        }
+    }
+    function announce(text: string) {
+        if (text.length === 0)
+            return
+        announcements.append({text: text})
+        if (announcements.count > 3)
+            announcements.remove(0)
     }
     function announceScreen() {
         if (root.announcedScreen === root.controller.currentScreen)
             return false
         root.announcedScreen = root.controller.currentScreen
-        announcer.visible = false
-        if (root.controller.screenAnnouncement.length > 0)
-            announcer.visible = true
+        announce(root.controller.screenAnnouncement)
         return true
+    }
+    // The second Next an older firmware asks for is said as it is asked.
+    Connections {
+        target: root.controller
+        function onOlderFirmwareNoteChanged() {
+            if (root.controller.currentScreen === Ui.AppScreen.firmwareUpdateView
+                    && root.announcedScreen === Ui.AppScreen.firmwareUpdateView
+                    && root.controller.olderFirmwareNote.length > 0)
+                root.announce(root.controller.olderFirmwareNote)
+        }
     }
 
     // The keyboard starts on the main action: the popup's default button, the screen's own
@@ -79,13 +104,11 @@ Item {
             popupCard.item?.focusDefaultButton()
             return
         }
-        // A new screen: its announcement, and a focus event even where the bottom button
-        // that had the focus stays (Next renamed Start on the way home).
-        if (announceScreen())
-            root.forceActiveFocus()
+        announceScreen()
         if (otherScreens.item?.focusMainAction(screenLoader.item))
             return
-        if (bottomButton.visible)
+        const bottomButton = bottomButtons.count > 0 ? bottomButtons.itemAt(0) : null
+        if (bottomButton)
             bottomButton.forceActiveFocus()
         else
             root.forceActiveFocus()
@@ -263,13 +286,19 @@ Item {
         anchors.fill: parent
         enabled: !root.popupShown
 
-        BottomActionButton {
-            id: bottomButton
-            anchors.bottom: parent.bottom
-            width: parent.width
-            visible: type !== ""
-            type: root.controller.chromeBottomAction
-            onAction: root.controller.performScreenAction()
+        // A button of its own on each screen: the focus then moves to a new control when the
+        // screen changes (Next becoming Start on the way home), and a screen reader presents it.
+        Repeater {
+            id: bottomButtons
+            model: root.controller.currentScreen >= 0 && root.controller.chromeBottomAction !== ""
+                   ? [root.controller.chromeBottomAction] : []
+            BottomActionButton {
+                required property string modelData
+                anchors.bottom: parent?.bottom
+                width: parent?.width ?? 0
+                type: modelData
+                onAction: root.controller.performScreenAction()
+            }
         }
     }
 

@@ -10,16 +10,10 @@ Item {
     // The installation's stage line ("Writing the firmware: block 12 of 300."), or "".
     property string status
 
-    // The screen has no button: the bar holds the keyboard, and Tab presents it again.
+    // The screen has no button: the bar holds the keyboard. While the headset is written, Tab
+    // moves between the bar and the warning not to unplug it, so that it is never silent.
     function focusMainAction() {
         bar.forceActiveFocus()
-    }
-    Keys.onPressed: event => {
-        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-            event.accepted = true
-            root.forceActiveFocus()
-            bar.forceActiveFocus()
-        }
     }
 
     readonly property bool isDownload: phase === "download"
@@ -142,6 +136,7 @@ Item {
         Accessible.name: text
         objectName: "unplugWarning"
         visible: !root.isDownload
+        activeFocusOnTab: visible
         x: root.textX
         y: 196
         width: root.textWidth

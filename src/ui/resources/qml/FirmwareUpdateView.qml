@@ -73,9 +73,9 @@ Item {
         objectName: "olderNote"
         visible: text.length > 0
         x: 80
-        y: 150
+        y: 144
         width: 640
-        height: 36
+        height: 48
         text: root.olderNote
         font: Theme.font("Pretendard-SemiBold", 16)
         color: Theme.accent

@@ -256,7 +256,7 @@ Rectangle {
                         objectName: "popupDetail"
                         visible: card.detailText.length > 0
                         width: parent.width
-                        height: visible ? implicitHeight - card.lineGap : 0
+                        height: implicitHeight - card.lineGap
                         text: card.detailText
                         textFormat: Text.PlainText
                         Accessible.ignored: true
