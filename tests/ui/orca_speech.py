@@ -86,7 +86,7 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk
 root = Gdk.get_default_root_window()
-Gdk.pixbuf_get_from_window(root, 0, 0, 800, 600).savev(sys.argv[1], "png", [], [])
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
 """
 
 

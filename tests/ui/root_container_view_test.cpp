@@ -385,6 +385,39 @@ TEST_F(RootContainerTest, TheCheckedHeadsetDecidesTheNextScreen) {
     }
 }
 
+// An older firmware is said to be older, in the screen's announcement and on the screen, and
+// the first Next only asks again; the second starts the run.
+TEST_F(RootContainerTest, AnOlderFirmwareIsNamedAndNeedsASecondNext) {
+    server_.serveManifest("VX-E:0.9.0:en.img\n");
+    check(HomeStartAction::firmwareUpdate);
+    ASSERT_EQ(view().currentScreen(), AppScreen::firmwareUpdateView);
+    EXPECT_EQ(view().olderFirmwareNoteText(), "0.9.0 is older than the installed 1.0.0.");
+    EXPECT_EQ(view().screenAnnouncement(),
+              "The VX-A is ready for an update. Installed version 1.0.0, new version 0.9.0. "
+              "0.9.0 is older than the installed 1.0.0.");
+
+    QSignalSpy note(&view(), &RootContainerView::olderFirmwareNoteChanged);
+    view().performScreenAction();
+    EXPECT_EQ(view().currentScreen(), AppScreen::firmwareUpdateView);
+    EXPECT_FALSE(view().firmwareUpdateAttemptID());
+    EXPECT_EQ(note.count(), 1);
+    EXPECT_EQ(view().olderFirmwareNoteText(),
+              "0.9.0 is older than the installed 1.0.0. Press Next again to install it.");
+
+    view().performScreenAction();
+    EXPECT_TRUE(view().firmwareUpdateAttemptID());
+    view().returnHome();
+
+    // A newer firmware starts at the first Next.
+    shutDown();
+    server_.serveManifest("VX-E:1.1.0:en.img\n");
+    check(HomeStartAction::firmwareUpdate);
+    EXPECT_EQ(view().olderFirmwareNoteText(), "");
+    view().performScreenAction();
+    EXPECT_TRUE(view().firmwareUpdateAttemptID());
+    view().returnHome();
+}
+
 TEST_F(RootContainerTest, FirmwareLanguageChoicesDecideTheImage) {
     server_.serveManifest("VX-E:1.1.0:English:en.img\nVX-E:1.2.0:French:fr.img\n");
     reachUpdateScreen();

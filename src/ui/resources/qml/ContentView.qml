@@ -54,13 +54,11 @@ Item {
     // presented: a notification that appears with the screen's announcement as its name. Each
     // announcement is an object of its own, and the last few stay: a reader that looks at one
     // late (it may lag a screen behind) still finds it, with its own text.
-    ListModel {
-        id: announcements
-    }
-    Repeater {
-        model: announcements
-        delegate: Item {
-            required property string text
+    property list<Item> announcers
+    Component {
+        id: announcerComponent
+        Item {
+            property string text
             objectName: "screenAnnouncer"
             width: 1
             height: 1
@@ -74,9 +72,11 @@ Item {
     function announce(text: string) {
         if (text.length === 0)
             return
-        announcements.append({text: text})
-        if (announcements.count > 3)
-            announcements.remove(0)
+        const kept = Array.from(root.announcers)
+        kept.push(announcerComponent.createObject(root, {text: text}) as Item)
+        while (kept.length > 3)
+            kept.shift().destroy()
+        root.announcers = kept
     }
     function announceScreen() {
         if (root.announcedScreen === root.controller.currentScreen)
@@ -104,12 +104,14 @@ Item {
             popupCard.item?.focusDefaultButton()
             return
         }
-        announceScreen()
+        if (announceScreen()) {
+            bottomButton.active = false
+            bottomButton.active = root.controller.chromeBottomAction !== ""
+        }
         if (otherScreens.item?.focusMainAction(screenLoader.item))
             return
-        const bottomButton = bottomButtons.count > 0 ? bottomButtons.itemAt(0) : null
-        if (bottomButton)
-            bottomButton.forceActiveFocus()
+        if (bottomButton.item)
+            bottomButton.item.forceActiveFocus()
         else
             root.forceActiveFocus()
     }
@@ -286,19 +288,27 @@ Item {
         anchors.fill: parent
         enabled: !root.popupShown
 
-        // A button of its own on each screen: the focus then moves to a new control when the
-        // screen changes (Next becoming Start on the way home), and a screen reader presents it.
-        Repeater {
-            id: bottomButtons
-            model: root.controller.currentScreen >= 0 && root.controller.chromeBottomAction !== ""
-                   ? [root.controller.chromeBottomAction] : []
-            BottomActionButton {
-                required property string modelData
-                anchors.bottom: parent?.bottom
-                width: parent?.width ?? 0
-                type: modelData
-                onAction: root.controller.performScreenAction()
-            }
+        // A button of its own on each screen (focusMainAction makes it anew): the focus then
+        // moves to a new control when the screen changes (Next becoming Start on the way
+        // home), and a screen reader presents it.
+        Loader {
+            id: bottomButton
+            y: root.height - height
+            width: root.width
+            active: root.controller.chromeBottomAction !== ""
+            visible: root.controller.chromeBottomAction !== ""
+            sourceComponent: BottomActionButton {}
+        }
+        Binding {
+            target: bottomButton.item
+            property: "type"
+            value: root.controller.chromeBottomAction
+            when: bottomButton.item !== null
+        }
+        Connections {
+            target: bottomButton.item
+            ignoreUnknownSignals: true
+            function onAction() { root.controller.performScreenAction() }
         }
     }
 
