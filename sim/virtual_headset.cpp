@@ -324,8 +324,10 @@ struct HeadsetState {
         if (!presentLocked()) {
             return ENODEV;
         }
-        requestBytes.insert(requestBytes.end(), report, report + length);
-        requestEnds.push_back(requestBytes.size());
+        if (config.keepRequests) {
+            requestBytes.insert(requestBytes.end(), report, report + length);
+            requestEnds.push_back(requestBytes.size());
+        }
         if (length < 2) {
             return 0;
         }

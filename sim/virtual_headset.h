@@ -54,6 +54,10 @@ struct VirtualHeadsetConfig {
     // fourth reads {k, ~k}); at most 255.
     std::optional<uint32_t> nameUnits{};
     std::optional<uint32_t> languageUnits{};
+
+    // Every request is kept for requests() and commandLog(), which tests assert on. A
+    // program's virtual headset may serve for hours of installations and keeps none.
+    bool keepRequests = true;
 };
 
 class VirtualHeadset {
@@ -71,7 +75,8 @@ class VirtualHeadset {
     void unplug();  // leaves the bus; open handles see a removal
     void plug();    // back on the bus, also after a restart it would not return from
 
-    // Every output report received, in order, each as written (1023 bytes).
+    // Every output report received, in order, each as written (1023 bytes); none when the
+    // configuration keeps no requests.
     std::vector<std::vector<uint8_t>> requests() const;
     // Command codes of the requests, in order.
     std::vector<uint8_t> commandLog() const;

@@ -4,9 +4,9 @@
 #include <QCommandLineParser>
 #include <array>
 
+#include "cli_command_help.h"
 #include "cli_exit_codes.h"
 #include "command_line_answers.h"
-#include "virtual_headset_options.h"
 
 namespace {
 
@@ -37,10 +37,13 @@ const QString kHelpText = QStringLiteral(
     "  --device NODE      the headset to use when several are connected, by the node\n"
     "                     'devices' lists (e.g. /dev/hidraw3)\n"
     "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
-    "                     (given again: one more virtual headset)\n"
+    "                     (given again: one more virtual headset; the knobs:\n"
+    "                     --help-simulate)\n"
     "  --virtual-time     with --simulate: skip the waits (restarts, timeouts)\n"
     "  -v, --verbose      print diagnostics on standard error\n"
-    "  -h, --help         show this help\n"
+    "  -h, --help         show this help; after a command, that command's options and an\n"
+    "                     example (halvik-updater-cli flash --help)\n"
+    "  --help-simulate    list the virtual headset's knobs\n"
     "  --version          show the program's version\n"
     "\n"
     "Options take their value as '--opt value' or '--opt=value'; '--' ends the options.\n"
@@ -54,7 +57,7 @@ const QString kHelpText = QStringLiteral(
     "                     e.g. https://mirror.example.com (plain http: loopback only)\n"
     "  QT_LOGGING_RULES   choose diagnostics by category, e.g. 'halvik.*.debug=true'\n"
     "\n"
-    "Virtual headset knobs (comma-separated after the product ID):\n");
+    "More, with examples: man halvik-updater-cli\n");
 
 #ifdef HALVIK_NO_SELF_UPDATE
 // A distribution's build: its package manager brings newer versions of the updater.
@@ -68,10 +71,22 @@ struct GlobalOptions {
     QCommandLineOption virtualTime{QStringLiteral("virtual-time")};
     QCommandLineOption device{QStringLiteral("device"), QString(), QStringLiteral("NODE")};
     QCommandLineOption verbose{QStringList{QStringLiteral("v"), QStringLiteral("verbose")}};
+    QCommandLineOption helpSimulate{QStringLiteral("help-simulate")};
     HelpAndVersion standard;
 
     QList<QCommandLineOption> all() const {
-        return QList{simulate, virtualTime, device, verbose} + standard.options();
+        return QList{simulate, virtualTime, device, verbose, helpSimulate} + standard.options();
+    }
+    // --help, --help-simulate or --version, when `parser` was given one; `help` is the text
+    // for --help there.
+    std::optional<CliAnswer> answer(const QCommandLineParser& parser, const QString& help) const {
+        if (parser.isSet(helpSimulate) && !parser.isSet(standard.help)) {
+            return CliAnswer{kExitOk, cliSimulateHelp()};
+        }
+        if (const auto text = standard.answer({&parser}, kCliProgram, help)) {
+            return CliAnswer{kExitOk, *text};
+        }
+        return std::nullopt;
     }
 };
 
@@ -191,10 +206,7 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
     global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     global.addOptions(g.all());
     const bool globalParsed = global.parse(arguments);
-    const QString help = kHelpText + QString::fromStdString(virtualHeadsetOptionsHelp());
-    if (const auto answer = g.standard.answer({&global}, kCliProgram, help)) {
-        return CliAnswer{kExitOk, *answer};
-    }
+    if (const auto answer = g.answer(global, kHelpText)) return *answer;
     if (!globalParsed) return usageError(parseError(global, QString()));
     const QStringList words = global.positionalArguments();
     if (words.isEmpty()) return usageError(QStringLiteral("no command given"));
@@ -216,9 +228,7 @@ std::variant<CliInvocation, CliAnswer> parseCliArguments(const QStringList& argu
     parser.addOptions(g.all());
     parser.addOptions(offered);
     const bool parsed = parser.parse(QStringList{arguments.value(0)} + words.mid(1));
-    if (const auto answer = g.standard.answer({&parser}, kCliProgram, help)) {
-        return CliAnswer{kExitOk, *answer};
-    }
+    if (const auto answer = g.answer(parser, cliCommandHelp(inv.command))) return *answer;
     if (!parsed) return usageError(parseError(parser, inv.command));
     takeGlobals(g, parser, inv);
     if (const auto error = takeCommandOptions(c, offered, parser, inv)) return *error;

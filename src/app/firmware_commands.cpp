@@ -6,10 +6,8 @@
 #include "cancellation.h"
 #include "check_result_json.h"
 #include "cli_exit_codes.h"
-#include "device_console.h"
 #include "firmware_update_run.h"
 #include "firmware_update_workflow_error.h"
-#include "firmware_version_utils.h"
 #include "network_error.h"
 #include "terminal_progress.h"
 #include "updater_error.h"
@@ -69,11 +67,11 @@ QString languageList(const QList<FirmwareLanguageSelectionOption>& options) {
     return keys.join(QStringLiteral(", "));
 }
 
-void endProgressLine() {
-    if (!device_console_at_line_start()) device_print("\n");
-}
-
 }  // namespace
+
+void printVerifiedVersion(const QString& version) {
+    std::printf("Firmware version verified: %s\n", visibleText(version).toUtf8().constData());
+}
 
 QCoro::Task<int> FirmwareCommands::check(bool json) {
     if (!json) {
@@ -148,25 +146,22 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
         std::fflush(stdout);
     };
     hooks.downloadProgress = terminal.downloadHandler();
-    hooks.beforeInstall = [this, &terminal](std::stop_token) -> QCoro::Task<> {
+    hooks.beforeInstall = [this, &terminal, &info](std::stop_token) -> QCoro::Task<> {
         progress_.setStage(CliUpdateStage::installing);
         terminal.startInstall();
-        std::printf("Installing...\n");
+        std::printf("Installing %s...\n", visibleText(info.fileName).toUtf8().constData());
         std::fflush(stdout);
         co_return;
     };
     hooks.installProgress = terminal.installHandler();
+    hooks.verifying = terminal.verifyingHandler();
     const ButtonPromptHandler prompt = [](bool active) {
         if (active) std::printf("\nPress the button on the headset to continue.\n");
     };
     FirmwareUpdateRun run(manager_, result.device, info, prompt, std::move(hooks));
     run.keepAwakeWith(&keepAwake_);
-    const FirmwareUpdateInfo installed = co_await run.run(stop_);
-    if (terminal.enabled()) {
-        terminal.finishInstall();
-    } else {
-        endProgressLine();
-    }
-    printLine("Firmware verified:", FirmwareVersionUtils::normalizedVersion(installed.version));
+    co_await run.run(stop_);
+    terminal.finishInstall();
+    printVerifiedVersion(run.verifiedVersion());
     co_return kExitOk;
 }

@@ -11,6 +11,10 @@
 #include "firmware_update_manager.h"
 #include "sleep_inhibitor.h"
 
+// The last line of an installation that was verified, `flash` and `update` alike: the version
+// as the headset reported it.
+void printVerifiedVersion(const QString& version);
+
 class FirmwareCommands {
   public:
     // `stop` is told how far an update has come; `keepAwake` keeps the computer from sleeping

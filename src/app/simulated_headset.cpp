@@ -46,8 +46,10 @@ std::variant<std::unique_ptr<SimulatedHeadset>, std::string> SimulatedHeadset::c
         setup->clock_ = std::make_unique<VirtualClock>();
         setup->serviceClock_ = std::make_unique<SteppingClock>();
     }
-    for (VirtualHeadsetConfig& config : configs)
+    for (VirtualHeadsetConfig& config : configs) {
+        config.keepRequests = false;
         setup->headsets_.push_back(std::make_unique<VirtualHeadset>(std::move(config)));
+    }
     return setup;
 }
 

@@ -1,11 +1,8 @@
 #include "terminal_progress.h"
 
 #include <algorithm>
-#include <string>
 
 #include <unistd.h>
-
-#include "device_console.h"
 
 namespace {
 
@@ -23,17 +20,14 @@ std::string megabytes(qint64 bytes) {
 
 }  // namespace
 
-TerminalProgress::TerminalProgress(FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
+TerminalProgress::TerminalProgress(FILE* out)
+    : TerminalProgress(out, ConsoleProgress::styleFor(::fileno(out))) {}
+
+TerminalProgress::TerminalProgress(FILE* out, Style style) : out_(out), style_(style) {}
 
 TerminalProgress::~TerminalProgress() {
     // Cut short by a failure: the error goes on a line of its own.
     endLine();
-    if (deviceTextHeld_) device_console_redirect(nullptr, nullptr);
-    if (discard_) std::fclose(discard_);
-}
-
-bool TerminalProgress::standardOutputIsTerminal() {
-    return ::isatty(STDOUT_FILENO) == 1;
 }
 
 std::string TerminalProgress::downloadLine(TransferProgress progress) {
@@ -53,7 +47,15 @@ std::string TerminalProgress::installLine(TransferProgress progress) {
     return text;
 }
 
-void TerminalProgress::draw(const std::string& line) {
+void TerminalProgress::show(const std::string& line, int percent) {
+    if (style_ == Style::lines) {
+        // A download of unknown length has no steps; its end is told by what follows.
+        if (percent < 0 || percent / 10 <= shownStep_) return;
+        shownStep_ = percent / 10;
+        std::fprintf(out_, "%s\n", line.c_str());
+        std::fflush(out_);
+        return;
+    }
     // "\r" and erase to the end of the line: a shorter line leaves nothing of a longer one.
     std::fprintf(out_, "\r%s\x1b[K", line.c_str());
     std::fflush(out_);
@@ -61,6 +63,7 @@ void TerminalProgress::draw(const std::string& line) {
 }
 
 void TerminalProgress::endLine() {
+    shownStep_ = -1;
     if (!lineOpen_) return;
     std::fputc('\n', out_);
     std::fflush(out_);
@@ -68,39 +71,34 @@ void TerminalProgress::endLine() {
 }
 
 TransferProgressHandler TerminalProgress::downloadHandler() {
-    if (!enabled_) return {};
-    return [this](TransferProgress progress) { draw(downloadLine(progress)); };
+    return [this](TransferProgress progress) { show(downloadLine(progress), percentOf(progress)); };
 }
 
 TransferProgressHandler TerminalProgress::installHandler() {
-    if (!enabled_) return {};
     return [this](TransferProgress progress) {
-        draw(installLine(progress));
-        // What follows the last block is not counted: say what it is.
+        if (applying_) return;
+        show(installLine(progress), std::max(percentOf(progress), 0));
         if (progress.total > 0 && progress.done >= progress.total) {
+            applying_ = true;
             endLine();
-            std::fputs("  Applying the firmware, waiting for the headset to restart...\n", out_);
+            std::fputs(kApplyingLine, out_);
             std::fflush(out_);
         }
     };
 }
 
 void TerminalProgress::startInstall() {
-    if (!enabled_) return;
     endLine();
-    if (!deviceTextHeld_) {
-        if (!discard_) discard_ = std::fopen("/dev/null", "w");
-        if (discard_) {
-            device_console_redirect(discard_, nullptr);
-            deviceTextHeld_ = true;
-        }
-    }
 }
 
 void TerminalProgress::finishInstall() {
-    if (deviceTextHeld_) {
-        device_console_redirect(nullptr, nullptr);
-        deviceTextHeld_ = false;
-    }
     endLine();
+}
+
+std::function<void()> TerminalProgress::verifyingHandler() {
+    return [this] {
+        endLine();
+        std::fputs(kVerifyingLine, out_);
+        std::fflush(out_);
+    };
 }

@@ -1,45 +1,54 @@
-// The progress of an update on a terminal: one line redrawn in place for the download (bytes
-// received against the announced length) and one for the installation (the data blocks the
-// headset acknowledged against those of the whole installation, every section included), the
-// same figures the window shows. While it draws, the device link's own progress text, which
-// counts each section from 0 again, is held back; anywhere but a terminal nothing changes.
+// The progress of an update as the command-line tool shows it: the download (bytes received
+// against the announced length) and the installation (the data blocks the headset
+// acknowledged against those of the whole installation, every section included), the same
+// figures the window shows and named the same wherever they go. On a terminal each is one
+// line redrawn in place; anywhere else (a file, a pipe, a log) one plain line per 10 % step,
+// with no control characters.
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
+#include "console_progress.h"
 #include "transfer_progress.h"
 
 class TerminalProgress {
   public:
-    // Draws only when `enabled` (by default: standard output is a terminal).
-    explicit TerminalProgress(FILE* out = stdout, bool enabled = standardOutputIsTerminal());
+    using Style = ConsoleProgress::Style;
+
+    // By default: redrawn when `out` is a terminal, plain lines otherwise.
+    explicit TerminalProgress(FILE* out = stdout);
+    TerminalProgress(FILE* out, Style style);
     ~TerminalProgress();
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;
 
-    static bool standardOutputIsTerminal();
-    bool enabled() const { return enabled_; }
-
-    // Handlers that draw the line (empty when not enabled).
     TransferProgressHandler downloadHandler();
     TransferProgressHandler installHandler();
-    // Ends the download's line; holds the device link's progress text back until
-    // finishInstall().
+    // Ends the download's line, before the installation starts.
     void startInstall();
-    // Ends the installation's line and lets the device link's text through again.
+    // Ends the installation's line.
     void finishInstall();
+    // Says that the version reads after the restart begin.
+    std::function<void()> verifyingHandler();
 
     // "  Downloading  42%  (1.2 of 2.9 MB)", "  Installing   37%  (45 of 120 blocks)".
     static std::string downloadLine(TransferProgress progress);
     static std::string installLine(TransferProgress progress);
+    // What follows the last block, which no figure counts.
+    static constexpr char kApplyingLine[] =
+        "  Applying the firmware, waiting for the headset to restart...\n";
+    static constexpr char kVerifyingLine[] = "  Reading the installed version back...\n";
 
   private:
-    void draw(const std::string& line);
+    // Shows `line` for `percent` (-1: not known); in lines style only at a new 10 % step.
+    void show(const std::string& line, int percent);
     void endLine();
 
     FILE* out_;
-    bool enabled_;
+    Style style_;
     bool lineOpen_ = false;
-    bool deviceTextHeld_ = false;
-    FILE* discard_ = nullptr;
+    int shownStep_ = -1;  // lines style: the last 10 % step printed in this phase
+    bool applying_ = false;
 };

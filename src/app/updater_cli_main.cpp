@@ -3,6 +3,8 @@
 // to a virtual headset instead of USB; HALVIK_UPDATER_SERVER points it at another firmware
 // server (serve-demo runs one on loopback).
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -30,7 +32,6 @@
 #include "cli_exit_codes.h"
 #include "cli_stop.h"
 #include "connected_headsets.h"
-#include "console_progress.h"
 #include "demo_server.h"
 #include "device_commands.h"
 #include "device_console.h"
@@ -101,6 +102,22 @@ int report_status(int32_t status) {
 // Device names and versions are outside text too: control characters escaped.
 void print_line(const char* label, const QString& value) {
     std::printf("%-17s %s\n", label, visibleText(value).toUtf8().constData());
+}
+
+// The device link reads the image by its path only once the headset has been read, so a file
+// that cannot be read is named first: it is the mistake to report, not a missing headset.
+std::optional<QString> unreadable_file(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    struct stat info {};
+    if (fd >= 0) {
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+        ::close(fd);
+    }
+    if (error == 0) return std::nullopt;
+    return QStringLiteral("cannot read %1: %2")
+        .arg(visibleText(path), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 int run_devices(bool json) {
@@ -176,29 +193,27 @@ class DeviceCommands {
         const ButtonPromptHandler noPrompt;  // none of the registered products prompts
         progress_.setStage(CliUpdateStage::installing);
         const SleepInhibitor::Hold awake = keepAwake_.hold(FirmwareUpdateRun::keepAwakeReason());
+        std::printf("Installing %s...\n", visibleText(path).toUtf8().constData());
+        std::fflush(stdout);
         TerminalProgress terminal;
         terminal.startInstall();
-        co_await installer_.install(device.productId, std::move(image), noPrompt, stop_,
-                                    terminal.installHandler());
-        if (terminal.enabled()) {
-            terminal.finishInstall();
-        } else {
-            end_progress_line();
-        }
         if (!expected) {
+            co_await installer_.install(device.productId, std::move(image), noPrompt, stop_,
+                                        terminal.installHandler());
+            terminal.finishInstall();
             const QString now = co_await usb_.readInstalledVersion(device.productId, stop_);
             print_line("Firmware version now:", now);
             co_return kExitOk;
         }
-        std::printf("Waiting for the headset to restart, then reading its version...\n");
-        std::fflush(stdout);
         // A build or release candidate asked for is meant exactly: 1.1.0build1 is not 1.1.0build4.
         const auto match = FirmwareVersionUtils::namesBuildOrCandidate(*expected)
                                ? FirmwareUpdateService::VersionMatch::exact
                                : FirmwareUpdateService::VersionMatch::normalized;
-        const QString read =
-            co_await installer_.verifyInstalledVersion(device.productId, *expected, stop_, match);
-        print_line("Firmware version verified:", read);
+        const QString read = co_await installer_.installAndVerify(
+            device.productId, std::move(image), *expected, noPrompt, stop_,
+            terminal.installHandler(), match, terminal.verifyingHandler());
+        terminal.finishInstall();
+        printVerifiedVersion(read);
         co_return kExitOk;
     }
 
@@ -292,8 +307,28 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    device_console_set_progress_lines(ConsoleProgress::styleFor(STDOUT_FILENO) ==
-                                      ConsoleProgress::Style::lines);
+    if (inv.command == QLatin1String("flash")) {
+        if (const auto problem = unreadable_file(inv.arguments[0])) {
+            std::fprintf(stderr, "Error: %s\n", problem->toUtf8().constData());
+            return kExitFailed;
+        }
+    }
+
+    // The tool shows an installation's progress itself (TerminalProgress). The device link's
+    // own steps, which count each section from 0 again, are diagnostics: plain lines on
+    // standard error with -v, and nowhere otherwise.
+    struct DeviceSteps {
+        FILE* discarded;
+        explicit DeviceSteps(bool shown)
+            : discarded(shown ? nullptr : std::fopen("/dev/null", "w")) {
+            device_console_set_progress_lines(true);
+            device_console_redirect(shown ? stderr : discarded, nullptr);
+        }
+        ~DeviceSteps() {
+            device_console_redirect(nullptr, nullptr);
+            if (discarded) std::fclose(discarded);
+        }
+    } const deviceSteps(inv.verbose);
     std::unique_ptr<SimulatedHeadset> simulated;
     if (!inv.simulate.isEmpty()) {
         std::vector<std::string> descriptions;
@@ -346,5 +381,8 @@ int main(int argc, char** argv) {
     });
     app.exec();
     finishWorkerJobs();
+    // Waits that the command's end cut short (a progress figure held back) resume through
+    // posted events; they run here so that their coroutines end before the process does.
+    QCoreApplication::sendPostedEvents();
     return exitCode;
 }

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < configs.size(); ++i) {
         Headset& h = headsets[i];
         h.label = label_of(configs[i], i, configs.size());
+        configs[i].keepRequests = false;  // it serves until stopped
         h.model = std::make_unique<VirtualHeadset>(configs[i]);
         UhidSetup setup;
         setup.uniq = "halvik-virtual-" + std::to_string(::getpid()) + "-" + std::to_string(i + 1);

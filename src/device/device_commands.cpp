@@ -1,18 +1,14 @@
 #include "device_commands.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
+#include "device_products.h"
 #include "device_progress.h"
 #include "device_registry.h"
 #include "hid_transport.h"
 
 namespace {
-
-// Products whose update can ask the user to press a button on the headset.
-constexpr std::array<uint16_t, 8> kPromptProducts{0x5520, 0x5530, 0x5610, 0x5611,
-                                                  0x5612, 0x5620, 0x5621, 0x6210};
 
 struct button_prompt_hook {
     uint16_t product_id = 0;
@@ -152,8 +148,7 @@ void notify_restart_lost() {
 }
 
 bool device_product_prompts(uint16_t product_id) {
-    return std::find(kPromptProducts.begin(), kPromptProducts.end(), product_id) !=
-           kPromptProducts.end();
+    return device_product_prompt(product_id) != DEVICE_PROMPT_NONE;
 }
 
 void notify_button_prompt(uint16_t product_id, bool active) {

@@ -1,22 +1,45 @@
 #include "device_registry.h"
 
+#include <vector>
+
+#include "device_products.h"
 #include "qcc53.h"
 #include "vexx.h"
 
+namespace {
+
+const device_command_table* family_commands(device_family_id family) {
+    switch (family) {
+        case DEVICE_FAMILY_LEGACY:
+            return vexx_commands();
+        case DEVICE_FAMILY_QCC:
+            return qcc53_commands();
+        case DEVICE_FAMILY_NONE:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const product_entry* device_registry_rows() {
-    // Built on first use; the legacy table is filled before the QCC table. The QCC products
-    // carry the model names of the first three legacy products as their base model names.
-    static const product_entry rows[] = {
-        {0x5410, "VX-A", vexx_commands(), "VX-A", 0},
-        {0x5412, "VX-B", vexx_commands(), "VX-B", 0},
-        {0x5414, "VX-C", vexx_commands(), "VX-C", 0},
-        {0x5418, "VX-D", vexx_commands(), "VX-D", 0},
-        {0x3350, "VX-E", qcc53_commands(), "VX-A", 0},
-        {0x3360, "VX-F", qcc53_commands(), "VX-B", 0},
-        {0x3370, "VX-G", qcc53_commands(), "VX-C", 0},
-        {0, nullptr, nullptr, nullptr, 0},
-    };
-    return rows;
+    // Built on first use from the served rows of the product table, in its order. The legacy
+    // table is filled before the QCC table.
+    static const std::vector<product_entry> rows = [] {
+        vexx_commands();
+        qcc53_commands();
+        std::vector<product_entry> served;
+        for (const device_product* product = device_products(); product->product_id != 0;
+             ++product) {
+            const device_command_table* commands = family_commands(product->family);
+            if (commands == nullptr) continue;
+            served.push_back({product->product_id, product->model_name, commands,
+                              product->base_model_name, product->language_profile});
+        }
+        served.push_back({0, nullptr, nullptr, nullptr, 0});
+        return served;
+    }();
+    return rows.data();
 }
 
 const product_entry* device_registry_lookup(uint16_t product_id) {

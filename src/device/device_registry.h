@@ -1,6 +1,7 @@
 // The product registry and the device families' command tables. A family's behaviour is a
 // 65-slot table of functions indexed by operation number; the meaning of a slot is the same
-// in every family. Adding a product is one registry row.
+// in every family. The registry holds the served products of the product table
+// (device_products.h), where adding a product is one row.
 #pragma once
 
 #include <cstddef>

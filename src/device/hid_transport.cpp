@@ -1,7 +1,6 @@
 #include "hid_transport.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -16,6 +15,7 @@
 
 #include "device_clock.h"
 #include "device_console.h"
+#include "device_products.h"
 #include "device_status.h"
 
 #ifndef HALVIK_HID_VENDOR_ID
@@ -25,11 +25,6 @@
 namespace {
 
 constexpr uint16_t kVendorId = HALVIK_HID_VENDOR_ID;
-
-// Vendor products that are not headsets this updater serves; a search for any headset
-// passes over them.
-constexpr std::array<uint16_t, 7> kExcludedProducts{0x3120, 0x3160, 0x3220, 0x33F0,
-                                                    0x4210, 0x6501, 0x6511};
 
 constexpr int kRingSlots = 8;
 constexpr size_t kSlotBytes = 1024;
@@ -255,8 +250,7 @@ uint16_t hid_vendor_id() {
 }
 
 bool hid_is_excluded_product(uint16_t product_id) {
-    return std::find(kExcludedProducts.begin(), kExcludedProducts.end(), product_id) !=
-           kExcludedProducts.end();
+    return device_product_has(product_id, DEVICE_PRODUCT_NOT_A_HEADSET);
 }
 
 void hid_select_device(const char* identity) {

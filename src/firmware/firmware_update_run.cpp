@@ -77,9 +77,10 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::
         if (forward) forward(figure);
     };
     try {
-        co_await manager_.updateService.installAndVerify(device_.productId, downloaded_->payload,
-                                                         info.version, handler_, stop,
-                                                         std::move(progress), hooks_.installStep);
+        verifiedVersion_ = co_await manager_.updateService.installAndVerify(
+            device_.productId, downloaded_->payload, info.version, handler_, stop,
+            std::move(progress), FirmwareUpdateService::VersionMatch::normalized, hooks_.verifying,
+            hooks_.installStep);
     } catch (UpdaterError& error) {
         if (error.detail().isEmpty())
             error.setDetail(

@@ -43,6 +43,8 @@ struct FirmwareUpdateRunHooks {
     // Data blocks the headset acknowledged against the blocks of the whole installation,
     // coalesced; the last figure arrives before the headset's restart and the version reads.
     TransferProgressHandler installProgress;
+    // The device-side update has ended; the wait for the restart and the version reads begin.
+    std::function<void()> verifying;
     // Each step of the installation as it starts (writing, the restart, the version reads).
     InstallStepHandler installStep;
     // The firmware `installed` is installed and verified; awaited while the session is still
@@ -77,6 +79,8 @@ class FirmwareUpdateRun {
     FirmwareUpdateStage stage() const { return stage_; }
     // After the download: what was downloaded for the installation.
     const std::optional<DownloadedFirmware>& downloaded() const { return downloaded_; }
+    // After a successful run: the version as the headset reported it at the check.
+    const QString& verifiedVersion() const { return verifiedVersion_; }
 
   private:
     QCoro::Task<FirmwareUpdateInfo> runSteps(QUuid session, std::stop_token stop);
@@ -90,4 +94,5 @@ class FirmwareUpdateRun {
     const SleepInhibitor* inhibitor_ = nullptr;
     FirmwareUpdateStage stage_ = FirmwareUpdateStage::download;
     std::optional<DownloadedFirmware> downloaded_;
+    QString verifiedVersion_;
 };

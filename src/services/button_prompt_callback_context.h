@@ -4,6 +4,9 @@
 #include <functional>
 #include <memory>
 
+// The headset button an installation can ask the person to press and hold.
+enum class UpdateButton { phone, minus };
+
 // true: the headset waits for a button press; false: the wait is over. Called on the thread
 // running the installation; the handler moves to its own thread before touching UI state.
 using ButtonPromptHandler = std::function<void(bool active)>;

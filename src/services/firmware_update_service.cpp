@@ -1,12 +1,12 @@
 #include "firmware_update_service.h"
 
 #include <QCoreApplication>
-#include <array>
 #include <exception>
 #include <optional>
 
 #include "cancellation.h"
 #include "device_bridge.h"
+#include "device_products.h"
 #include "device_status.h"
 #include "device_status_text.h"
 #include "firmware_update_workflow_error.h"
@@ -15,17 +15,24 @@
 
 namespace {
 
-// Legacy products whose images may still be in container format 1, which names no product.
-constexpr std::array<uint16_t, 4> kFormatOneTolerated = {0x5410, 0x5412, 0x5414, 0x5418};
-
+// Products whose images may still be in container format 1, which names no product.
 bool toleratesFormatOne(uint16_t productId) {
-    for (uint16_t tolerated : kFormatOneTolerated) {
-        if (tolerated == productId) return true;
-    }
-    return false;
+    return device_product_has(productId, DEVICE_PRODUCT_FORMAT_ONE_TOLERATED);
 }
 
 }  // namespace
+
+std::optional<UpdateButton> FirmwareUpdateService::promptButton(uint16_t productId) {
+    switch (device_product_prompt(productId)) {
+        case DEVICE_PROMPT_PHONE:
+            return UpdateButton::phone;
+        case DEVICE_PROMPT_MINUS:
+            return UpdateButton::minus;
+        case DEVICE_PROMPT_NONE:
+            break;
+    }
+    return std::nullopt;
+}
 
 bool FirmwareUpdateService::resultUnconfirmed(const FirmwareUpdateWorkflowError& error) {
     const auto* failed =
@@ -33,12 +40,10 @@ bool FirmwareUpdateService::resultUnconfirmed(const FirmwareUpdateWorkflowError&
     return failed != nullptr && failed->applied && failed->code != DEVICE_ERR_UPDATE_FAILURE;
 }
 
-QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, FirmwarePayload payload,
-                                                      QString expectedVersion,
-                                                      ButtonPromptHandler handler,
-                                                      std::stop_token stop,
-                                                      TransferProgressHandler progress,
-                                                      InstallStepHandler step) const {
+QCoro::Task<QString> FirmwareUpdateService::installAndVerify(
+    uint16_t productId, FirmwarePayload payload, QString expectedVersion,
+    ButtonPromptHandler handler, std::stop_token stop, TransferProgressHandler progress,
+    VersionMatch match, std::function<void()> verifying, InstallStepHandler step) const {
     std::optional<FirmwareUpdateWorkflowError> unconfirmed;
     try {
         co_await install(productId, std::move(payload), std::move(handler), stop,
@@ -47,19 +52,18 @@ QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, Firmwa
         if (!resultUnconfirmed(error)) throw;
         unconfirmed = error;
     }
+    if (verifying) verifying();
     if (!unconfirmed) {
-        co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
-                                        VersionMatch::normalized, step);
-        co_return;
+        co_return co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
+                                                  match, step);
     }
     // The headset took the image and restarted, but its answer about the update was lost
     // (rejected, silent, stale) or it was slow to return: the version it now runs tells
     // instead. Only the expected version counts as success; otherwise the first error stands.
-    bool verified = false;
+    std::optional<QString> verified;
     try {
-        co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
-                                        VersionMatch::normalized, step);
-        verified = true;
+        verified = co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
+                                                   match, step);
     } catch (const CancellationError&) {
         throw;
     } catch (const FirmwareUpdateWorkflowError& error) {
@@ -76,6 +80,7 @@ QCoro::Task<> FirmwareUpdateService::installAndVerify(uint16_t productId, Firmwa
     } catch (...) {
     }
     if (!verified) throw *unconfirmed;
+    co_return *verified;
 }
 
 QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload payload,

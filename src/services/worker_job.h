@@ -1,6 +1,13 @@
 // Awaits a blocking call run on the shared background pool. The awaiting coroutine resumes on
 // the main thread, with the call's value or its exception, only once the call has ended: a
 // started call is never interrupted or abandoned.
+//
+// This is the one way off the main thread; nothing awaits QtConcurrent::run through QCoro's
+// QFuture support instead. That route would change what climbs: QtConcurrent hands back an
+// exception that does not derive from QException as QUnhandledException, where the typed error
+// must reach the window unchanged, and QCoro's awaiter copies the future's result, so a
+// move-only value cannot come back. Here the jobs pass through a queue whose mutex the thread
+// sanitizer sees, and finishWorkerJobs drains them as the process ends.
 #pragma once
 
 #include <QCoroTask>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cancellation.h"
-#include "device_commands.h"
+#include "firmware_update_service.h"
 #include "firmware_update_workflow_error.h"
 #include "main_thread.h"
 #include "root_container_view.h"
@@ -22,10 +22,6 @@ constexpr std::chrono::milliseconds kInstallTick = 50ms;
 constexpr int kDownloadStep = 5;
 // The most install ticks slept through at once (10 s), for draws that keep standing still.
 constexpr size_t kInstallTicksAhead = 200;
-
-// Of the products that prompt (device_product_prompts), this one waits for the Phone button,
-// the others for [-].
-constexpr uint16_t kPhoneButtonProduct = 0x5530;
 
 // The install phase creeps, slower as it goes, and stands still on one draw in seven.
 double installIncrement(double value, uint64_t draw) {
@@ -171,18 +167,14 @@ void FirmwareUpdateFlow::applyFailure(const std::exception_ptr& error, QUuid att
 
     const ViewTaskError decoded = ViewTaskError::decode(error);
     if (decoded.isCancelled()) return;
-    root_.setUpdateErrorMessage(decoded.description, ViewTaskError::detail(error));
-    switch (stage) {
-        case FirmwareUpdateStage::manifestFetch:
-            root_.setPopup(UpdaterPopup::networkError());
-            return;
-        case FirmwareUpdateStage::download:
-            root_.setPopup(UpdaterPopup::downloadFailed(device.displayName));
-            return;
-        case FirmwareUpdateStage::installation:
-            root_.setPopup(UpdaterPopup::updateFailed(device.displayName));
-            return;
-    }
+    root_.setUpdateErrorMessage(decoded.description);
+    UpdaterPopup popup = stage == FirmwareUpdateStage::manifestFetch ? UpdaterPopup::networkError()
+                         : stage == FirmwareUpdateStage::download
+                             ? UpdaterPopup::downloadFailed(device.displayName)
+                             : UpdaterPopup::updateFailed(device.displayName);
+    // What happened and the headset's state, under the popup's message.
+    popup.detail = ViewTaskError::detail(error);
+    root_.setPopup(std::move(popup));
 }
 
 void FirmwareUpdateFlow::setInstallStep(std::optional<InstallStep> step) {
@@ -295,11 +287,12 @@ void FirmwareUpdateFlow::handleButtonPrompt(bool active, QUuid attemptID, Detect
 void FirmwareUpdateFlow::applyButtonPrompt(bool active, QUuid attemptID,
                                            const DetectedDevice& device) {
     if (attemptID_ != attemptID) return;
-    if (!device_product_prompts(device.productId)) return;
+    const std::optional<UpdateButton> button =
+        FirmwareUpdateService::promptButton(device.productId);
+    if (!button) return;
     if (root_.currentScreen() != AppScreen::firmwareInstallingView) return;
     if (active) {
-        root_.setPopup(UpdaterPopup::buttonPrompt(
-            device.productId == kPhoneButtonProduct ? UpdateButton::phone : UpdateButton::minus));
+        root_.setPopup(UpdaterPopup::buttonPrompt(*button));
     } else {
         root_.clearButtonPrompt();
     }

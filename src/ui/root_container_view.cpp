@@ -8,7 +8,6 @@
 #include "device_commands.h"
 #include "device_status.h"
 #include "firmware_version_utils.h"
-#include "overloaded.h"
 #include "screen_announcement.h"
 #include "wait_for_headset.h"
 
@@ -99,6 +98,13 @@ RootContainerView::RootContainerView(RootContainerEnvironment environment, QObje
     connect(this, &RootContainerView::deviceChanged, this,
             &RootContainerView::olderFirmwareNoteChanged);
     connect(&appUpdate_, &AppUpdateFlow::changed, this, &RootContainerView::appUpdateChanged);
+    // An announcement may tell the screen's state: the headset's name, the failure's reason.
+    for (const auto changed :
+         {&RootContainerView::currentScreenChanged, &RootContainerView::deviceChanged,
+          &RootContainerView::connectionProblemChanged,
+          &RootContainerView::updateErrorMessageChanged}) {
+        connect(this, changed, this, &RootContainerView::screenAnnouncementChanged);
+    }
 }
 
 RootContainerView::~RootContainerView() {
@@ -126,10 +132,9 @@ void RootContainerView::clearButtonPrompt() {
     if (activePopup_ && activePopup_->isButtonPrompt()) setPopup(std::nullopt);
 }
 
-void RootContainerView::setUpdateErrorMessage(const QString& message, const QString& detail) {
-    if (updateErrorMessage_ == message && updateErrorDetail_ == detail) return;
+void RootContainerView::setUpdateErrorMessage(const QString& message) {
+    if (updateErrorMessage_ == message) return;
     updateErrorMessage_ = message;
-    updateErrorDetail_ = detail;
     Q_EMIT updateErrorMessageChanged();
 }
 
@@ -200,40 +205,16 @@ void RootContainerView::returnHome() {
 }
 
 void RootContainerView::performScreenAction() {
-    switch (currentScreen_) {
-        case AppScreen::viewController:
-            startFlow(HomeStartAction::firmwareUpdate);
-            return;
-        case AppScreen::recognitionInfoView:
-        case AppScreen::failconnectView:
-            resetDeviceState();
-            setScreen(AppScreen::loadingView);
-            return;
-        case AppScreen::loadingView:
-        case AppScreen::firmwareDownloadView:
-        case AppScreen::firmwareInstallingView:
-            return;
-        case AppScreen::languageSettingView:
-            if (!languages_.isApplying()) returnHome();
-            return;
-        case AppScreen::languageSelectionView:
-            confirmLanguageSelection();
-            return;
-        case AppScreen::firmwareUpdateView:
-            // An older firmware is installed only when asked for twice.
-            if (isNewVersionOlder() && !olderFirmwareConfirming_) {
-                olderFirmwareConfirming_ = true;
-                Q_EMIT olderFirmwareNoteChanged();
-                return;
-            }
-            startFirmwareUpdate();
-            return;
-        case AppScreen::alreadyFirmwareView:
-        case AppScreen::firmwareUpdateFailedView:
-        case AppScreen::finishView:
-            returnHome();
-            return;
+    if (const auto action = screenEntry(currentScreen_).action) action(*this);
+}
+
+void RootContainerView::nextOnUpdateScreen() {
+    if (isNewVersionOlder() && !olderFirmwareConfirming_) {
+        olderFirmwareConfirming_ = true;
+        Q_EMIT olderFirmwareNoteChanged();
+        return;
     }
+    startFirmwareUpdate();
 }
 
 void RootContainerView::closeIfAllowed() {
@@ -330,9 +311,13 @@ void RootContainerView::applyCheckResult(const FirmwareCheckResult& result,
 void RootContainerView::applyCheckFailure(const std::exception_ptr& error) {
     clearDeviceFields();
     const ViewTaskError decoded = ViewTaskError::decode(error);
-    setUpdateErrorMessage(decoded.description, ViewTaskError::detail(error));
+    setUpdateErrorMessage(decoded.description);
     setConnectionProblem(decoded.headsetUnusable ? decoded.description : QString());
-    setPopup(popupForCheckError(decoded));
+    std::optional<UpdaterPopup> popup = popupForCheckError(decoded);
+    // The reason of a network failure (a proxy asking for a password, a busy server) under the
+    // popup's message.
+    if (popup) popup->detail = ViewTaskError::detail(error);
+    setPopup(std::move(popup));
 }
 
 void RootContainerView::setDetectedDevice(std::optional<DetectedDevice> device,
@@ -404,48 +389,55 @@ void RootContainerView::confirmLanguageSelection() {
 // MARK: popups
 
 void RootContainerView::popupPrimaryAction() {
-    if (!activePopup_) return;
-    // A copy: the actions replace the popup being visited.
-    const UpdaterPopup popup = *activePopup_;
-    std::visit(
-        Overloaded{
-            [this](const UpdaterPopup::AppUpdateAvailable&) { appUpdate_.startDownload(); },
-            [this](const UpdaterPopup::DownloadFailed&) { returnHome(); },
-            [this](const UpdaterPopup::UpdateFailed&) { returnHome(); },
-            [](const UpdaterPopup::ButtonPrompt&) {},
-            [this](const UpdaterPopup::AppUpdateDownloadFailed&) { appUpdate_.startDownload(); },
-            [this](const UpdaterPopup::NetworkError&) { returnHome(); },
-            [this](const UpdaterPopup::UpdateInProgress&) { setPopup(std::nullopt); },
-            // Close: the application ends once the person has seen where the installer is.
-            [this](const UpdaterPopup::AppUpdateSaved&) { environment_.terminate(); },
-        },
-        popup.value);
+    if (activePopup_) runPopupOperation(activePopup_->entry().primary);
 }
 
 void RootContainerView::popupSecondaryAction() {
-    if (!activePopup_) return;
-    const UpdaterPopup popup = *activePopup_;
-    if (std::holds_alternative<UpdaterPopup::AppUpdateAvailable>(popup.value) ||
-        std::holds_alternative<UpdaterPopup::AppUpdateDownloadFailed>(popup.value)) {
-        environment_.terminate();
-    } else if (std::holds_alternative<UpdaterPopup::DownloadFailed>(popup.value)) {
-        returnHome();
-    } else if (const auto* saved = std::get_if<UpdaterPopup::AppUpdateSaved>(&popup.value)) {
-        // Open Folder; the popup stays, with the path, whether a file manager opened or not.
-        environment_.revealInstaller(saved->path);
+    if (activePopup_) runPopupOperation(activePopup_->entry().secondary);
+}
+
+void RootContainerView::popupEscapeAction() {
+    if (activePopup_) runPopupOperation(activePopup_->entry().escape);
+}
+
+void RootContainerView::runPopupOperation(PopupOperation operation) {
+    switch (operation) {
+        case PopupOperation::none:
+            return;
+        case PopupOperation::returnHome:
+            returnHome();
+            return;
+        case PopupOperation::startAppUpdateDownload:
+            appUpdate_.startDownload();
+            return;
+        case PopupOperation::terminate:
+            environment_.terminate();
+            return;
+        case PopupOperation::dismiss:
+            setPopup(std::nullopt);
+            return;
+        case PopupOperation::revealInstaller:
+            if (const auto* saved = std::get_if<UpdaterPopup::AppUpdateSaved>(&activePopup_->value))
+                environment_.revealInstaller(saved->path);
+            return;
     }
 }
 
 // MARK: QML-facing forms
 
+QUrl RootContainerView::screenView() const {
+    return QUrl(QStringLiteral("qrc:/halvik/qml/") +
+                QLatin1String(screenEntry(currentScreen_).view));
+}
+
 QString RootContainerView::chromeBottomAction() const {
-    // These two screens carry their own Next button.
-    if (currentScreen_ == AppScreen::languageSelectionView ||
-        currentScreen_ == AppScreen::firmwareUpdateView) {
-        return QString();
-    }
-    const std::optional<BottomActionType> type = screenTraits(currentScreen_).bottomAction;
+    const std::optional<BottomActionType> type = screenEntry(currentScreen_).chromeBottomAction();
     return type ? bottomActionName(*type) : QString();
+}
+
+QString RootContainerView::screenAnnouncement() const {
+    const auto announcement = screenEntry(currentScreen_).announcement;
+    return announcement ? announcement(*this) : QString();
 }
 
 bool RootContainerView::closeAllowed() const {
@@ -479,14 +471,7 @@ QString RootContainerView::olderFirmwareNoteText() const {
     if (!isNewVersionOlder()) return {};
     const QString note = olderFirmwareNote(newVersion(), deviceCurrentVersion());
     if (!olderFirmwareConfirming_) return note;
-    return note + QLatin1Char(' ') +
-           tr("Press Next again to install it.");
-}
-
-QString RootContainerView::screenAnnouncement() const {
-    return ::screenAnnouncement(
-        currentScreen_, {displayName(), deviceCurrentVersion(), newVersion(), finishVersion(),
-                         isNewVersionOlder()});
+    return note + QLatin1Char(' ') + tr("Press Next again to install it.");
 }
 
 QString RootContainerView::finishVersion() const {
@@ -522,6 +507,10 @@ QVariantList RootContainerView::languageSettingOptionsValue() const {
 QVariant RootContainerView::selectedLanguageSettingIdValue() const {
     const std::optional<uint16_t> id = languages_.selectedId();
     return id ? QVariant(static_cast<int>(*id)) : QVariant();
+}
+
+PopupContent RootContainerView::activePopupContent() const {
+    return activePopup_ ? activePopup_->content() : PopupContent{};
 }
 
 QVariant RootContainerView::activePopupValue() const {

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QVariantList>
@@ -58,11 +59,16 @@ class RootContainerView : public QObject {
     Q_PROPERTY(
         bool isHoveringLogo READ isHoveringLogo WRITE setHoveringLogo NOTIFY isHoveringLogoChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
-    // The chrome: the bottom button's case name ("start", "next", "done", "ok") or "" when the
-    // chrome draws none on this screen; the close and logo traits.
+    // The current screen's entry (app_screen.h), as the window reads it: the QML file that shows
+    // the screen; the chrome's bottom button as its case name ("start", "next", "done", "ok") or
+    // "" where the chrome draws none; the close and logo traits; where the keyboard starts
+    // (ScreenFocus); and what a screen reader hears as the screen appears.
+    Q_PROPERTY(QUrl screenView READ screenView NOTIFY currentScreenChanged)
     Q_PROPERTY(QString chromeBottomAction READ chromeBottomAction NOTIFY currentScreenChanged)
     Q_PROPERTY(bool closeAllowed READ closeAllowed NOTIFY currentScreenChanged)
     Q_PROPERTY(bool logoReturnsHome READ logoReturnsHome NOTIFY currentScreenChanged)
+    Q_PROPERTY(int screenFocus READ screenFocusValue NOTIFY currentScreenChanged)
+    Q_PROPERTY(QString screenAnnouncement READ screenAnnouncement NOTIFY screenAnnouncementChanged)
     // Texts for the screens: device display name or "Vex"; device version or "0.0"; the
     // version of the effective firmware info or "0.0"; the finish screen's version.
     Q_PROPERTY(QString displayName READ displayName NOTIFY deviceChanged)
@@ -84,10 +90,6 @@ class RootContainerView : public QObject {
         QString languageSettingStatus READ languageSettingStatus NOTIFY languageSettingChanged)
     Q_PROPERTY(int updateProgress READ updateProgress NOTIFY updateProgressChanged)
     Q_PROPERTY(QString updateErrorMessage READ updateErrorMessage NOTIFY updateErrorMessageChanged)
-    // The failure's added line under the popup's message (why, and the headset's state), or "".
-    Q_PROPERTY(QString updateErrorDetail READ updateErrorDetail NOTIFY updateErrorMessageChanged)
-    // What a screen reader is told as the screen appears (screen_announcement.h).
-    Q_PROPERTY(QString screenAnnouncement READ screenAnnouncement NOTIFY currentScreenChanged)
     // The offered firmware is older than the headset's: the note that says so (and, after a
     // first Next, that a second one installs it), or "".
     Q_PROPERTY(QString olderFirmwareNote READ olderFirmwareNoteText NOTIFY olderFirmwareNoteChanged)
@@ -96,8 +98,9 @@ class RootContainerView : public QObject {
     // For the connection failure screen: why a headset that is there cannot be used (its node
     // refuses this user, another updater has it) and what to do; "" for every other failure.
     Q_PROPERTY(QString connectionProblem READ connectionProblem NOTIFY connectionProblemChanged)
-    // The popup on show as UpdaterPopup::toVariantMap(), or null.
-    Q_PROPERTY(QVariant activePopup READ activePopupValue NOTIFY activePopupChanged)
+    // Whether a popup is on show, and what its card draws (UpdaterPopup::content()).
+    Q_PROPERTY(bool popupShown READ popupShown NOTIFY activePopupChanged)
+    Q_PROPERTY(PopupContent activePopup READ activePopupContent NOTIFY activePopupChanged)
     // The loading screen's identity; a new value restarts the screen.
     Q_PROPERTY(QString loadingAttemptID READ loadingAttemptIDValue NOTIFY loadingAttemptIDChanged)
     Q_PROPERTY(bool isAppUpdateDownloadInProgress READ isAppUpdateDownloadInProgress NOTIFY
@@ -153,16 +156,17 @@ class RootContainerView : public QObject {
     Q_INVOKABLE void startAppUpdateDownload() { appUpdate_.startDownload(); }
     void cancelAppUpdateCheck() { appUpdate_.cancelCheck(); }
 
-    // The popup card's buttons, by the active popup's case.
+    // The popup card's buttons and its Escape: the operations the active popup's entry names.
     Q_INVOKABLE void popupPrimaryAction();
     Q_INVOKABLE void popupSecondaryAction();
+    Q_INVOKABLE void popupEscapeAction();
 
     // For the flows: the screen, the popup and the shared texts they change, and the world.
     void setScreen(AppScreen screen);
     void setPopup(std::optional<UpdaterPopup> popup);
     // Closes a buttonPrompt popup; any other stays.
     void clearButtonPrompt();
-    void setUpdateErrorMessage(const QString& message, const QString& detail = QString());
+    void setUpdateErrorMessage(const QString& message);
     const RootContainerEnvironment& environment() const { return environment_; }
 
     // Typed state, for C++ callers and tests.
@@ -188,11 +192,12 @@ class RootContainerView : public QObject {
     std::optional<uint16_t> currentLanguageId() const { return languages_.currentId(); }
     int updateProgress() const { return firmwareUpdate_.progress(); }
     QString updateErrorMessage() const { return updateErrorMessage_; }
-    QString updateErrorDetail() const { return updateErrorDetail_; }
-    QString screenAnnouncement() const;
     bool isNewVersionOlder() const;
     QString olderFirmwareNoteText() const;
     QString installStatus() const { return firmwareUpdate_.installStatus(); }
+    // Next on the firmware update screen: an older firmware is installed only when asked for
+    // twice; the first Next says so.
+    void nextOnUpdateScreen();
     QString connectionProblem() const { return connectionProblem_; }
     bool isFirmwareUpdateAvailable() const { return isFirmwareUpdateAvailable_; }
     bool isFirmwareFoundOnServer() const { return isFirmwareFoundOnServer_; }
@@ -214,9 +219,12 @@ class RootContainerView : public QObject {
 
     // QML-facing forms of the state above.
     int currentScreenValue() const { return static_cast<int>(currentScreen_); }
+    QUrl screenView() const;
     QString chromeBottomAction() const;
     bool closeAllowed() const;
     bool logoReturnsHome() const;
+    int screenFocusValue() const { return static_cast<int>(screenEntry(currentScreen_).focus); }
+    QString screenAnnouncement() const;
     QString displayName() const;
     QString deviceCurrentVersion() const;
     QString newVersion() const;
@@ -225,6 +233,9 @@ class RootContainerView : public QObject {
     QVariant selectedLanguageOptionValue() const;
     QVariantList languageSettingOptionsValue() const;
     QVariant selectedLanguageSettingIdValue() const;
+    bool popupShown() const { return activePopup_.has_value(); }
+    PopupContent activePopupContent() const;
+    // The popup on show as UpdaterPopup::toVariantMap(), or null.
     QVariant activePopupValue() const;
     QString loadingAttemptIDValue() const {
         return loadingAttemptID_.toString(QUuid::WithoutBraces);
@@ -232,6 +243,7 @@ class RootContainerView : public QObject {
 
   Q_SIGNALS:
     void currentScreenChanged();
+    void screenAnnouncementChanged();
     void isHoveringLogoChanged();
     void deviceChanged();
     void selectedLanguageOptionChanged();
@@ -248,6 +260,7 @@ class RootContainerView : public QObject {
   private:
     void clearDeviceFields();
     void stopLoading();
+    void runPopupOperation(PopupOperation operation);
     void applyCheckFailure(const std::exception_ptr& error);
     void setConnectionProblem(const QString& problem);
     QCoro::Task<> runLoadingScreen(ViewTaskGuard guard);
@@ -265,7 +278,6 @@ class RootContainerView : public QObject {
     std::optional<FirmwareLanguageSelectionOption> selectedLanguageOption_;
     QList<ProductLanguageOption> languageSettingOptions_;
     QString updateErrorMessage_;
-    QString updateErrorDetail_;
     // Next was pressed once on an older firmware; the next press installs it.
     bool olderFirmwareConfirming_ = false;
     QString connectionProblem_;

@@ -1,22 +1,18 @@
-// What a screen reader is told as a screen appears, before the control that takes the focus:
-// the screen's message in one sentence or two, with the figures a sighted person reads on it.
-// Empty for screens whose focused control says enough (the home screen's Start).
+// The texts a screen reader hears as the update screens appear, where they say more than the
+// screen's first line: the versions a sighted person reads on the update screen (and that the
+// offered one is older), the warning of the installing screen, the version an update ended on.
+// The screens' table (app_screen.cpp) gives them as those screens' announcements.
 #pragma once
 
 #include <QString>
 
-#include "app_screen.h"
-
-// The values the announcements quote, as the screens show them.
-struct ScreenAnnouncementFacts {
-    QString displayName;     // "VX-A"
-    QString currentVersion;  // the headset's version, as read
-    QString newVersion;      // the offered firmware's version
-    QString finishVersion;   // the version installed at the end of a run
-    bool newVersionIsOlder = false;
-};
-
-QString screenAnnouncement(AppScreen screen, const ScreenAnnouncementFacts& facts);
+// "The VX-A is ready for an update. Installed version 1.0.0, new version 1.1.0."
+QString updateScreenAnnouncement(const QString& displayName, const QString& currentVersion,
+                                 const QString& newVersion, bool newVersionIsOlder);
+// "Updating Firmware. Do not unplug the headset."
+QString installingScreenAnnouncement();
+// "Update Complete. Current version 1.1.0."
+QString finishScreenAnnouncement(const QString& installedVersion);
 
 // "1.1.0 is older than the installed 2.0.0.": said on the update screen, and shown there.
 QString olderFirmwareNote(const QString& newVersion, const QString& currentVersion);

@@ -9,7 +9,8 @@ WindowStop::WindowStop(RootContainerView& root, std::function<void(int exitCode)
     : root_(root), quit_(std::move(quit)), say_(std::move(say)) {
     // The installations applied before this run's installing screen are not this run's.
     connect(&root_, &RootContainerView::currentScreenChanged, this, [this] {
-        if (root_.currentScreen() == AppScreen::firmwareInstallingView && !waiting_) {
+        if (screenEntry(root_.currentScreen()).stop == ScreenStop::waitsForInstallation &&
+            !waiting_) {
             appliedBeforeInstalling_ = UsbManager::appliedInstallations();
         }
     });
@@ -18,8 +19,8 @@ WindowStop::WindowStop(RootContainerView& root, std::function<void(int exitCode)
 void WindowStop::request(const char* signalName) {
     if (waiting_) return;
     const QString asked = QString::fromLatin1(signalName) + QStringLiteral(": ");
-    switch (root_.currentScreen()) {
-        case AppScreen::firmwareInstallingView:
+    switch (screenEntry(root_.currentScreen()).stop) {
+        case ScreenStop::waitsForInstallation:
             if (runEnded()) break;
             if (installationReachedHeadset()) {
                 waiting_ = true;
@@ -36,12 +37,12 @@ void WindowStop::request(const char* signalName) {
                                         "unchanged."));
             quit_(0);
             return;
-        case AppScreen::firmwareDownloadView:
+        case ScreenStop::dropsDownload:
             if (runEnded()) break;
             say_(asked + QStringLiteral("the download was stopped; the headset is unchanged."));
             quit_(0);
             return;
-        default:
+        case ScreenStop::closesAtOnce:
             break;
     }
     say_(asked + QStringLiteral("closing."));
@@ -58,9 +59,7 @@ bool WindowStop::installationReachedHeadset() const {
 bool WindowStop::runEnded() const {
     const std::optional<UpdaterPopup>& popup = root_.activePopup();
     const bool failed = popup && !popup->isButtonPrompt();
-    const AppScreen screen = root_.currentScreen();
-    return failed || (screen != AppScreen::firmwareInstallingView &&
-                      screen != AppScreen::firmwareDownloadView);
+    return failed || screenEntry(root_.currentScreen()).stop == ScreenStop::closesAtOnce;
 }
 
 void WindowStop::finishAfterInstallation() {

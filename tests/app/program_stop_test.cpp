@@ -95,12 +95,12 @@ TEST_F(CliStopTest, StopSignalsDuringTheInstallationLetItFinish) {
         SCOPED_TRACE(c.signal);
         const SignalledRun run = cli({"--simulate", "0x3350,latency=30ms,restart=300ms", "flash",
                                       image(), "--expect-version", "1.1.0"},
-                                     {}, {c.signal, onOutput("Preparing for download")});
+                                     {}, {c.signal, onOutput("  Installing ")});
         EXPECT_EQ(run.exit_code, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(kInterrupted), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("  Applying firmware...done\n"), std::string::npos);
+        EXPECT_NE(run.output.find("  Installing  100%"), std::string::npos) << run.output;
         EXPECT_TRUE(run.output.ends_with(kApplied)) << run.output;
-        EXPECT_EQ(run.output.find("Waiting for the headset"), std::string::npos);
+        EXPECT_EQ(run.output.find("Reading the installed version"), std::string::npos);
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(CliStopTest, CtrlCAfterTheApplyStopsTheVersionCheck) {
     // The headset restarts after the apply while no device call runs.
     const SignalledRun run =
         cli({"--simulate", "0x3350,restart=300ms", "flash", image(), "--expect-version", "1.1.0"},
-            {}, {SIGINT, onOutput("Waiting for the headset to restart")});
+            {}, {SIGINT, onOutput("Reading the installed version back")});
     EXPECT_EQ(run.exit_code, 130) << run.output;
     EXPECT_EQ(run.output.find(kInterrupted), std::string::npos) << run.output;
     EXPECT_TRUE(run.output.ends_with(kApplied)) << run.output;
@@ -116,9 +116,9 @@ TEST_F(CliStopTest, CtrlCAfterTheApplyStopsTheVersionCheck) {
 
 TEST_F(CliStopTest, SigquitStillEndsTheProcessAtOnce) {
     const SignalledRun run = cli({"--simulate", "0x3350,latency=30ms", "flash", image()}, {},
-                                 {SIGQUIT, onOutput("Preparing for download")});
+                                 {SIGQUIT, onOutput("  Installing ")});
     EXPECT_EQ(run.term_signal, SIGQUIT) << run.output;
-    EXPECT_EQ(run.output.find("Applying firmware"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Applying the firmware"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The update's progress line on a terminal: the figures drawn in place, the line ended before
-// what comes after the last block, and the device link's per-section text held back meanwhile.
+// The update's progress as the command-line tool shows it: the figures drawn in place on a
+// terminal, one line per 10 % step elsewhere, the same words in both, and the line ended
+// before what comes after the last block.
 
 #include "terminal_progress.h"
 
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "device_console.h"
 
 namespace {
 
@@ -47,45 +46,52 @@ TEST(TerminalProgressTest, LinesNameTheFigures) {
         EXPECT_EQ(c.line, c.expected);
 }
 
-TEST(TerminalProgressTest, RedrawsInPlaceAndHoldsTheDeviceTextBackWhileInstalling) {
+TEST(TerminalProgressTest, RedrawsInPlaceOnATerminal) {
     Captured terminal;
-    Captured device;
-    device_console_redirect(device.stream(), nullptr);
     {
-        TerminalProgress progress(terminal.stream(), true);
+        TerminalProgress progress(terminal.stream(), TerminalProgress::Style::redraw);
         const TransferProgressHandler download = progress.downloadHandler();
         const TransferProgressHandler install = progress.installHandler();
         download({500'000, 1'000'000});
         download({1'000'000, 1'000'000});
         progress.startInstall();
-        device_print("      Progress:   0%%");  // held back
         install({1, 2});
         install({2, 2});
-        device_print("..done\n");
+        install({2, 2});  // the last figure again, as a relay's finish may hand it over
+        progress.verifyingHandler()();
         progress.finishInstall();
-        // Through again, on the device link's own stream: standard output.
-        testing::internal::CaptureStdout();
-        device_print("result [1]\n");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "result [1]\n");
     }
-    device_console_redirect(nullptr, nullptr);
     EXPECT_EQ(terminal.text(),
               "\r  Downloading  50%  (0.5 of 1.0 MB)\x1b[K"
               "\r  Downloading 100%  (1.0 of 1.0 MB)\x1b[K\n"
               "\r  Installing   50%  (1 of 2 blocks)\x1b[K"
               "\r  Installing  100%  (2 of 2 blocks)\x1b[K\n"
-              "  Applying the firmware, waiting for the headset to restart...\n");
-    EXPECT_EQ(device.text(), "");
+              "  Applying the firmware, waiting for the headset to restart...\n"
+              "  Reading the installed version back...\n");
 }
 
-TEST(TerminalProgressTest, OffATerminalNothingChanges) {
-    Captured out;
-    TerminalProgress progress(out.stream(), false);
-    EXPECT_FALSE(progress.downloadHandler());
-    EXPECT_FALSE(progress.installHandler());
-    progress.startInstall();
-    progress.finishInstall();
-    EXPECT_EQ(out.text(), "");
+// A file or a pipe gets the same words, one plain line per 10 % step; a download of unknown
+// length has no steps to show.
+TEST(TerminalProgressTest, ElsewhereOneLinePerTenPercent) {
+    Captured log;
+    {
+        TerminalProgress progress(log.stream(), TerminalProgress::Style::lines);
+        const TransferProgressHandler download = progress.downloadHandler();
+        download({300'000, 0});
+        download({600'000, 0});
+        progress.startInstall();
+        const TransferProgressHandler install = progress.installHandler();
+        for (const qint64 done : {1, 2, 3, 4, 7, 20})
+            install({done, 20});
+        // Cut short by a failure: nothing is left open.
+    }
+    EXPECT_EQ(log.text(),
+              "  Installing    5%  (1 of 20 blocks)\n"
+              "  Installing   10%  (2 of 20 blocks)\n"
+              "  Installing   20%  (4 of 20 blocks)\n"
+              "  Installing   35%  (7 of 20 blocks)\n"
+              "  Installing  100%  (20 of 20 blocks)\n"
+              "  Applying the firmware, waiting for the headset to restart...\n");
 }
 
 }  // namespace

@@ -150,33 +150,55 @@ TEST_F(UpdaterCliTest, FlashPrintsTheInstallationAndTheNewVersion) {
     const ToolRun flash =
         run(cli("--simulate 0x3350,version=1.0.0build1 --virtual-time flash " + image("vx-e.img")));
     EXPECT_EQ(flash.exit_code, 0);
-    EXPECT_EQ(flash.output,
-              "  Downloading...\n"
-              "    Downloading BT firmware...\n"
-              "      Preparing for download...done.\n"
-              // Not a terminal: plain lines, no backspaces. 1019 of 1513 bytes, then all.
-              "      Progress: 0%\n"
-              "      Progress: 67%\n"
-              "      Progress: 100%\n"
-              "      Downloading complete\n"
-              "  Applying firmware...done\n"
-              "Firmware version now: v1.1.0build4\n");
+    // Not a terminal: plain lines, no control characters, the figures named as on a terminal.
+    // The device link's own steps are diagnostics, shown only with -v.
+    EXPECT_TRUE(flash.output.starts_with("Installing " + image("vx-e.img") + "...\n  Installing "))
+        << flash.output;
+    EXPECT_TRUE(
+        flash.output.ends_with("  Installing  100%  (2 of 2 blocks)\n"
+                               "  Applying the firmware, waiting for the headset to "
+                               "restart...\n"
+                               "Firmware version now: v1.1.0build4\n"))
+        << flash.output;
+    EXPECT_EQ(flash.output.find('\x1b'), std::string::npos) << flash.output;
+    EXPECT_EQ(flash.output.find('\b'), std::string::npos) << flash.output;
+    EXPECT_EQ(flash.output.find("Progress:"), std::string::npos) << flash.output;
+
+    const ToolRun verbose = run(
+        cli("-v --simulate 0x3350,version=1.0.0build1 --virtual-time flash " + image("vx-e.img")));
+    EXPECT_EQ(verbose.exit_code, 0);
+    EXPECT_NE(verbose.err.find("  Applying firmware...done\n"), std::string::npos) << verbose.err;
+    EXPECT_EQ(verbose.out.find("Applying firmware..."), std::string::npos) << verbose.out;
 }
 
+// With --expect-version, flash takes the same path as update and the window: a good
+// installation whose result after the apply was lost or stale is settled by the version the
+// headset then reports.
 TEST_F(UpdaterCliTest, FlashVerifiesTheExpectedVersion) {
+    const std::string verified =
+        "  Applying the firmware, waiting for the headset to restart...\n"
+        "  Reading the installed version back...\n"
+        "Firmware version verified: v1.1.0build4\n";
     // Without a build part the build does not count; the version read back is printed as is.
     for (const char* expected : {"1.1.0", "V1.1.0build4"}) {
         const ToolRun exact =
             run(cli("--simulate 0x3350,version=1.0.0build1 --virtual-time flash " +
                     image("vx-e.img") + " --expect-version " + expected));
         EXPECT_EQ(exact.exit_code, 0) << expected;
-        EXPECT_TRUE(
-            exact.output.ends_with("  Applying firmware...done\n"
-                                   "Waiting for the headset to restart, then reading its "
-                                   "version...\n"
-                                   "Firmware version verified: v1.1.0build4\n"))
-            << expected << "\n"
-            << exact.output;
+        EXPECT_TRUE(exact.output.ends_with(verified)) << expected << "\n" << exact.output;
+    }
+    for (const char* knob : {"reject=0x0A", "silent=0x0A", "burst=5"}) {
+        const ToolRun lost =
+            run(cli(std::string("--simulate 0x3350,") + knob + " --virtual-time flash " +
+                    image("vx-e.img") + " --expect-version 1.1.0build4"));
+        EXPECT_EQ(lost.exit_code, 0) << knob << "\n" << lost.output;
+        EXPECT_TRUE(lost.output.ends_with(verified)) << knob << "\n" << lost.output;
+        // The same headset that kept its old firmware: the installation's own error stands.
+        const ToolRun old = run(cli(std::string("--simulate 0x3350,old-version,") + knob +
+                                    " --virtual-time flash " + image("vx-e.img") +
+                                    " --expect-version 1.1.0build4"));
+        EXPECT_EQ(old.exit_code, 1) << knob << "\n" << old.output;
+        EXPECT_TRUE(old.err.starts_with("Error: Device update failed (")) << knob << old.err;
     }
 }
 
@@ -185,31 +207,31 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
         std::string args;
         std::string last_line;
     };
+    const std::string applying = "  Applying the firmware, waiting for the headset to restart...\n";
+    const std::string reading = "  Reading the installed version back...\n";
     const Case cases[] = {
         {"--simulate 0x3360 --virtual-time flash " + image("vx-e.img"),
          "Error: Firmware product mismatch. Device: 0x3360, Image: 0x3350\n"},
         {"--simulate 0x3350 --virtual-time flash " + image("v1.img"),
          "Error: Firmware image verification failed: File version 1\n"},
         {"--simulate 0x3350,result=0 --virtual-time flash " + image("vx-e.img"),
-         "result [0]\nError: Device update failed (-15): Update failure\n"},
+         applying + "Error: Device update failed (-15): Update failure\n"},
         {"--simulate 0x3350,never-return --virtual-time flash " + image("vx-e.img"),
-         "...\nError: Device update failed (-1): Device not found\n"
-         "Hint: the headset did not come back within 120 s of its restart; unplug it, plug it "
-         "in, and try again.\n"},
+         applying + "Error: Device update failed (-1): Device not found\n"
+                    "Hint: the headset did not come back within 120 s of its restart; unplug "
+                    "it, plug it in, and try again.\n"},
         {"--simulate 0x3350,silent-block=2 --virtual-time flash " + image("vx-e.img"),
          "Error: Device update failed (-6): Unable to read\n"
          "Hint: no answer from the headset within 30 s.\n"},
         {"--simulate 0x5410,reject=0x08 --virtual-time flash " + image("v1.img"),
-         "  Applying firmware...\nError: Device update failed (-2): Unsupported command\n"},
+         applying + "Error: Device update failed (-2): Unsupported command\n"},
         {"--simulate 0x3350 --virtual-time flash " + image("vx-e.img") + " --expect-version 1.3",
-         "reading its version...\n"
-         "Error: Firmware version verification failed. Expected 1.3, current 1.1.0\n"},
+         reading + "Error: Firmware version verification failed. Expected 1.3, current 1.1.0\n"},
         // A build asked for is compared exactly: build 4 on the headset is not build 9.
         {"--simulate 0x3350 --virtual-time flash " + image("vx-e.img") +
              " --expect-version 1.1.0build9",
-         "reading its version...\n"
-         "Error: Firmware version verification failed. Expected 1.1.0build9, current "
-         "1.1.0build4\n"},
+         reading + "Error: Firmware version verification failed. Expected 1.1.0build9, current "
+                   "1.1.0build4\n"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(cli(c.args));
@@ -218,6 +240,25 @@ TEST_F(UpdaterCliTest, FlashFailuresEndWithTheError) {
         // The progress stays on standard output, the error alone goes to standard error.
         EXPECT_TRUE(r.err.starts_with("Error: ")) << c.args << "\n" << r.err;
         EXPECT_EQ(r.err.find("Applying"), std::string::npos) << c.args;
+    }
+}
+
+// The file is named before any headset is looked for: none is connected here.
+TEST_F(UpdaterCliTest, FlashNamesAnImageItCannotRead) {
+    const std::string missing = image("missing.img");
+    const std::string folder = images_->path("");
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {missing, "Error: cannot read " + missing + ": No such file or directory\n"},
+        {folder, "Error: cannot read " + folder + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(cli("flash " + c.path + " --expect-version 1.1.0"));
+        EXPECT_EQ(r.exit_code, 1) << c.path;
+        EXPECT_EQ(r.out, "") << c.path;
+        EXPECT_EQ(r.err, c.error) << c.path;
     }
 }
 
@@ -316,11 +357,38 @@ TEST_F(UpdaterCliTest, OptionsTakeTheirValueEitherWayAnywhereUntilDoubleDash) {
 }
 
 TEST_F(UpdaterCliTest, AnswersHelpAndVersionOnStandardOutput) {
-    for (const char* args : {"--help", "-h", "flash --help", "update x -h"}) {
-        const ToolRun r = run(cli(args));
-        EXPECT_EQ(r.exit_code, 0) << args;
-        EXPECT_TRUE(r.out.starts_with("Usage: halvik-updater-cli [OPTIONS] COMMAND")) << args;
-        EXPECT_EQ(r.err, "") << args;
+    const struct {
+        const char* args;
+        const char* starts;
+        const char* holds;  // and not in the others
+    } cases[] = {
+        {"--help", "Usage: halvik-updater-cli [OPTIONS] COMMAND", "Commands:\n"},
+        {"-h", "Usage: halvik-updater-cli [OPTIONS] COMMAND", "Commands:\n"},
+        {"--help flash", "Usage: halvik-updater-cli [OPTIONS] COMMAND", "Commands:\n"},
+        {"flash --help", "Usage: halvik-updater-cli flash FILE [--expect-version V]",
+         "Example:\n  halvik-updater-cli flash "},
+        {"update x -h", "Usage: halvik-updater-cli update [--language NAME] [--allow-older]",
+         "  --allow-older "},
+        {"check --help", "Usage: halvik-updater-cli check [--json]", "  --json "},
+        {"--help-simulate", "Usage: halvik-updater-cli --simulate DEVICE", "  never-return "},
+        {"info --help-simulate", "Usage: halvik-updater-cli --simulate DEVICE", "  reject="},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(cli(c.args));
+        EXPECT_EQ(r.exit_code, 0) << c.args;
+        EXPECT_TRUE(r.out.starts_with(c.starts)) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.holds), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+    // The overview names the commands, not the knobs.
+    EXPECT_EQ(run(cli("--help")).out.find("never-return"), std::string::npos);
+    // Every command has its own.
+    for (const std::string command :
+         {"devices", "info", "image", "set-language", "self-update", "serve-demo"}) {
+        const ToolRun r = run(cli(command + " --help"));
+        EXPECT_TRUE(r.out.starts_with("Usage: halvik-updater-cli " + command)) << r.out;
+        EXPECT_NE(r.out.find("Example:\n  halvik-updater-cli " + command), std::string::npos)
+            << r.out;
     }
     const ToolRun version = run(cli("--version"));
     EXPECT_EQ(version.exit_code, 0);
@@ -363,7 +431,15 @@ TEST_F(UpdaterCliTest, UpdatesTheHeadsetWithTheChosenLanguage) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("Downloading VX-E_v1.1.0_French.img...\n"), std::string::npos)
         << r.output;
-    EXPECT_TRUE(r.output.ends_with("Firmware verified: 1.1.0\n")) << r.output;
+    // The installation is told in the words flash uses, and ends with the same line.
+    EXPECT_NE(r.output.find("Installing VX-E_v1.1.0_French.img...\n  Installing "),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(
+        r.output.ends_with("  Applying the firmware, waiting for the headset to restart...\n"
+                           "  Reading the installed version back...\n"
+                           "Firmware version verified: v1.1.0build4\n"))
+        << r.output;
 
     const ToolRun unknown = run(server.env() + cli("--simulate 0x3350 update --language Klingon"));
     EXPECT_EQ(unknown.exit_code, 1);
@@ -435,7 +511,7 @@ TEST_F(UpdaterCliTest, AnOlderFirmwareIsInstalledOnlyWhenAskedFor) {
 
     const ToolRun allowed = run(server.env() + cli(newer + "update --allow-older"));
     EXPECT_EQ(allowed.exit_code, 0) << allowed.err;
-    EXPECT_TRUE(allowed.out.ends_with("Firmware verified: 1.1.0\n")) << allowed.out;
+    EXPECT_TRUE(allowed.out.ends_with("Firmware version verified: v1.1.0build4\n")) << allowed.out;
 
     // An older headset gets the offer as before, and nothing calls it older.
     const ToolRun older = run(server.env() + cli("--simulate 0x3350 check --json"));

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "device_console.h"
+#include "device_products.h"
 #include "device_registry.h"
+#include "hid_transport.h"
 #include "image_writer.h"
 #include "simulated_bus.h"
 #include "virtual_clock.h"
@@ -71,6 +73,47 @@ TEST(ProductRegistryTest, FamiliesFillTheSlotsTheInterfaceUses) {
         EXPECT_NE(device_table_get<SLOT_READ_FIRMWARE_VERSION>(*entry->commands), nullptr);
         EXPECT_NE(device_table_get<SLOT_UPDATE>(*entry->commands), nullptr);
         EXPECT_EQ(device_table_get<SLOT_READ_LANGUAGE>(*entry->commands), nullptr);
+    }
+}
+
+// The registry is the served rows of the product table, in their order, and nothing else.
+TEST(ProductRegistryTest, HoldsTheServedProductsInLookupOrder) {
+    std::vector<uint16_t> registered;
+    for (const product_entry* row = device_registry_rows(); row->product_id != 0; ++row) {
+        EXPECT_NE(row->commands, nullptr) << row->product_id;
+        registered.push_back(row->product_id);
+    }
+    EXPECT_EQ(registered,
+              (std::vector<uint16_t>{0x5410, 0x5412, 0x5414, 0x5418, 0x3350, 0x3360, 0x3370}));
+}
+
+// What each layer asks about a product comes from the product's one row.
+TEST(ProductTableTest, EachFactComesFromTheProductsRow) {
+    const struct {
+        uint16_t product;
+        bool registered;
+        bool formatOne;
+        bool passedOver;  // by a search for any headset
+        device_prompt_button prompt;
+    } cases[] = {
+        {0x5410, true, true, false, DEVICE_PROMPT_NONE},
+        {0x5418, true, true, false, DEVICE_PROMPT_NONE},
+        {0x3350, true, false, false, DEVICE_PROMPT_NONE},
+        {0x3160, false, false, true, DEVICE_PROMPT_NONE},
+        {0x6511, false, false, true, DEVICE_PROMPT_NONE},
+        {0x5530, false, false, false, DEVICE_PROMPT_PHONE},
+        {0x5520, false, false, false, DEVICE_PROMPT_MINUS},
+        {0x6210, false, false, false, DEVICE_PROMPT_MINUS},
+        {0x1234, false, false, false, DEVICE_PROMPT_NONE},
+        {0x0000, false, false, false, DEVICE_PROMPT_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        EXPECT_EQ(device_registry_lookup(c.product) != nullptr, c.registered);
+        EXPECT_EQ(device_product_has(c.product, DEVICE_PRODUCT_FORMAT_ONE_TOLERATED), c.formatOne);
+        EXPECT_EQ(hid_is_excluded_product(c.product), c.passedOver);
+        EXPECT_EQ(device_product_prompt(c.product), c.prompt);
+        EXPECT_EQ(device_product_prompts(c.product), c.prompt != DEVICE_PROMPT_NONE);
     }
 }
 

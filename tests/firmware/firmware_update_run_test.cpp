@@ -57,6 +57,7 @@ class FirmwareUpdateRunTest : public HeadsetTest {
             events_ << "install";
             co_return;
         };
+        hooks.verifying = [this] { events_ << "verify"; };
         hooks.afterInstall = [this](FirmwareUpdateInfo installed,
                                     std::stop_token) -> QCoro::Task<> {
             const bool held = FirmwareOperationCoordinator::shared().currentSession().has_value();
@@ -95,7 +96,9 @@ TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
     EXPECT_EQ(installed.fileName, "fr.img");
     EXPECT_EQ(headset().currentVersion(), k1_1build4);
     EXPECT_EQ(headset().receivedSection(0).size(), test_firmware(1500, k1_1build4).size());
-    EXPECT_EQ(events_, (QStringList{"download", "install", "installed 1.1.0 in the session"}));
+    EXPECT_EQ(events_,
+              (QStringList{"download", "install", "verify", "installed 1.1.0 in the session"}));
+    EXPECT_EQ(run->verifiedVersion(), "v1.1.0build4");
     EXPECT_EQ(server_.targets(), QList<QByteArray>{"/halvikbluetoothmanager/fr.img"});
     ASSERT_TRUE(run->downloaded());
     EXPECT_EQ(run->downloaded()->productId, 0x3350);
@@ -107,7 +110,7 @@ TEST_F(FirmwareUpdateRunTest, InstallsTheSelectedImageAndVerifiesItsVersion) {
 TEST_F(FirmwareUpdateRunTest, WithoutACheckResultTheRunFetchesTheManifestFirst) {
     auto run = makeRun(std::nullopt);
     async_test::run(run->run(stop_.get_token()));
-    EXPECT_EQ(events_, (QStringList{"download", "manifest en.img", "install",
+    EXPECT_EQ(events_, (QStringList{"download", "manifest en.img", "install", "verify",
                                     "installed 1.1.0 in the session"}));
     EXPECT_EQ(server_.targets(), (QList<QByteArray>{"/halvikbluetoothmanager/Firmware",
                                                     "/halvikbluetoothmanager/en.img"}));

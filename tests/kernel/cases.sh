@@ -177,7 +177,7 @@ case_shared() {
     >"$work/first.out" 2>&1 &
   first=$!
   tries=0
-  until grep -q "Progress:" "$work/first.out"; do
+  until grep -q "  Installing .*blocks)" "$work/first.out"; do
     tries=$((tries + 1))
     if [ $tries -gt 300 ] || ! kill -0 $first 2>/dev/null; then
       note "the first updater's transfer did not start"

@@ -141,7 +141,7 @@ TEXTS = {
         "start": "Start", "next": "Next", "ok": "OK", "try_again": "Try again",
         "combo": "Voice-prompt language: English",
         "update": "The VX-A is ready for an update. Installed version 1.0.0, new version 1.1.0.",
-        "download": "Downloading Firmware.",
+        "download": "Downloading Firmware",
         "install": "Updating Firmware. Do not unplug the headset.",
         "unplug": "Do not unplug the headset.",
         "bar": "Updating Firmware",
@@ -155,7 +155,7 @@ TEXTS = {
         "combo": "Langue des messages vocaux : English",
         "update": "Le VX-A est prêt pour une mise à jour. Version installée 1.0.0, "
                   "nouvelle version 1.1.0.",
-        "download": "Téléchargement du micrologiciel.",
+        "download": "Téléchargement du micrologiciel",
         "install": "Mise à jour du micrologiciel. Ne débranchez pas le casque.",
         "unplug": "Ne débranchez pas le casque.",
         "bar": "Mise à jour du micrologiciel",

@@ -157,6 +157,41 @@ TEST_F(RootContainerTest, ScreensFollowTheirTraitsAndBottomActions) {
     }
 }
 
+// What a screen reader hears as each screen appears: the screen's own first words, with the
+// headset's name and the failure's reason where the screen shows them.
+TEST_F(RootContainerTest, EachScreenAnnouncesWhatItShows) {
+    view().setDetectedDevice(vxE(), std::nullopt);
+    view().setUpdateErrorMessage(QStringLiteral("Update failure"));
+    const std::pair<AppScreen, const char*> cases[] = {
+        {AppScreen::viewController, "Halvik Updater"},
+        {AppScreen::recognitionInfoView,
+         "Power off the Halvik Device and connect it to your PC using a standard USB cable."},
+        {AppScreen::failconnectView,
+         "Connection Failure. Ensure the Halvik Device is powered off and properly connected to "
+         "the PC."},
+        {AppScreen::loadingView, "Please wait a moment."},
+        {AppScreen::languageSettingView, "Language Settings"},
+        {AppScreen::languageSelectionView, "Select language for the VX-A."},
+        {AppScreen::firmwareUpdateView, "The VX-A is ready for an update."},
+        {AppScreen::alreadyFirmwareView, "The VX-A is already up to date. No update is required."},
+        {AppScreen::firmwareDownloadView, "Downloading Firmware"},
+        {AppScreen::firmwareInstallingView, "Updating Firmware"},
+        {AppScreen::firmwareUpdateFailedView, "Update Failed Update failure"},
+        {AppScreen::finishView, "Update Complete."},
+    };
+    ASSERT_EQ(std::size(cases), screenEntries().size());
+    view().setScreen(AppScreen::finishView);
+    QSignalSpy announced(&view(), &RootContainerView::screenAnnouncementChanged);
+    for (const auto& [screen, text] : cases) {
+        SCOPED_TRACE(appScreenName(screen).toStdString());
+        const int before = announced.count();
+        view().setScreen(screen);
+        EXPECT_GT(announced.count(), before);
+        EXPECT_EQ(view().screenAnnouncement(), QString::fromUtf8(text));
+    }
+    view().setScreen(AppScreen::viewController);
+}
+
 TEST_F(RootContainerTest, NothingClosesTheWindowUnderAPopup) {
     view().startFirmwareUpdate();  // no headset recognised: a popup
     ASSERT_TRUE(view().activePopup());

@@ -903,7 +903,7 @@ const std::vector<PopupCase>& popupCases() {
 std::unique_ptr<QmlViewHarness> loadCentredCard(const UpdaterPopup& popup) {
     auto view = std::make_unique<QmlViewHarness>(
         QStringLiteral("UpdaterPopupView.qml"),
-        QVariantMap{{QStringLiteral("popup"), popup.toVariantMap()}});
+        QVariantMap{{QStringLiteral("popup"), QVariant::fromValue(popup.content())}});
     if (auto* card = qobject_cast<QQuickItem*>(view->root())) {
         card->setPosition({(800 - card->width()) / 2, (600 - card->height()) / 2});
         view->window()->setColor(Qt::black);
@@ -1036,11 +1036,12 @@ TEST_F(ScreensViewTest, PopupButtonsReportTheirOwnAction) {
 
 // The same card switches layout when the controller replaces its popup.
 TEST_F(ScreensViewTest, PopupCardFollowsAReplacedPopup) {
-    auto view = load(QStringLiteral("UpdaterPopupView.qml"),
-                     {{QStringLiteral("popup"), UpdaterPopup::networkError().toVariantMap()}});
+    auto view = load(
+        QStringLiteral("UpdaterPopupView.qml"),
+        {{QStringLiteral("popup"), QVariant::fromValue(UpdaterPopup::networkError().content())}});
     ASSERT_TRUE(view->ok());
-    view->root()->setProperty("popup",
-                              UpdaterPopup::buttonPrompt(UpdateButton::minus).toVariantMap());
+    view->root()->setProperty(
+        "popup", QVariant::fromValue(UpdaterPopup::buttonPrompt(UpdateButton::minus).content()));
     view->settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_DOUBLE_EQ(rootRect(*view).height(), 172);

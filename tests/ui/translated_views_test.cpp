@@ -26,6 +26,7 @@
 #include "qml_view_harness.h"
 #include "screen_announcement.h"
 #include "ui_translations.h"
+#include "updater_popup.h"
 #include "updater_recognition_error.h"
 
 namespace {
@@ -71,18 +72,17 @@ const std::vector<View>& views() {
     return all;
 }
 
-const std::vector<QVariantMap>& popups() {
-    static const std::vector<QVariantMap> all = {
-        {{"kind", "appUpdateAvailable"}, {"version", "0.2.0"}, {"hasSecondary", true}},
-        {{"kind", "downloadFailed"}, {"displayName", "VX-A"}, {"hasSecondary", true}},
-        {{"kind", "updateFailed"}, {"displayName", "VX-A"}},
-        {{"kind", "buttonPrompt"}, {"button", "phone"}},
-        {{"kind", "appUpdateDownloadFailed"}, {"hasSecondary", true}},
-        {{"kind", "networkError"}},
-        {{"kind", "updateInProgress"}},
-        {{"kind", "appUpdateSaved"},
-         {"path", "/home/a-rider-with-a-long-name/Téléchargements/HalvikVexUpdater-1.3.5 (2).deb"},
-         {"hasSecondary", true}},
+const std::vector<UpdaterPopup>& popups() {
+    static const std::vector<UpdaterPopup> all = {
+        UpdaterPopup::appUpdateAvailable("0.2.0"),
+        UpdaterPopup::downloadFailed("VX-A"),
+        UpdaterPopup::updateFailed("VX-A"),
+        UpdaterPopup::buttonPrompt(UpdateButton::phone),
+        UpdaterPopup::appUpdateDownloadFailed(),
+        UpdaterPopup::networkError(),
+        UpdaterPopup::updateInProgress(),
+        UpdaterPopup::appUpdateSaved(QStringLiteral(
+            "/home/a-rider-with-a-long-name/Téléchargements/HalvikVexUpdater-1.3.5 (2).deb")),
     };
     return all;
 }
@@ -185,10 +185,11 @@ TEST_P(TranslatedViews, EveryScreenFitsItsFrames) {
 }
 
 TEST_P(TranslatedViews, EveryPopupFitsItsCard) {
-    for (const QVariantMap& popup : popups()) {
-        const QString kind = popup.value("kind").toString();
+    for (const UpdaterPopup& popup : popups()) {
+        const QString kind = popup.kind();
         SCOPED_TRACE(kind.toStdString());
-        QmlViewHarness harness(QStringLiteral("UpdaterPopupView.qml"), {{"popup", popup}});
+        QmlViewHarness harness(QStringLiteral("UpdaterPopupView.qml"),
+                               {{"popup", QVariant::fromValue(popup.content())}});
         ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
         harness.settle(50);
         auto* card = qobject_cast<QQuickItem*>(harness.root());

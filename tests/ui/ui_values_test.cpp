@@ -1,7 +1,10 @@
 // The user interface's values: the product posters, the version texts, the popups as the card
-// reads them and the screens' traits.
+// reads them and the screens' table.
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRectF>
 #include <QVariantMap>
 #include <iterator>
@@ -324,13 +327,32 @@ TEST(ScreenTraitsTest, BottomButtonCloseAndLogoPerScreen) {
         {AppScreen::firmwareUpdateFailedView, B::ok, true},
         {AppScreen::finishView, B::ok, true},
     };
-    static_assert(std::size(cases) == kAppScreenCount);
+    ASSERT_EQ(std::size(cases), screenEntries().size());
     for (const TraitsCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.screen));
         const ScreenTraits traits = screenTraits(c.screen);
         EXPECT_EQ(traits.bottomAction, c.bottom);
         EXPECT_EQ(traits.closeAllowed, c.closeAndLogo);
         EXPECT_EQ(traits.logoReturnsHome, c.closeAndLogo);
+    }
+}
+
+// Every screen the enumeration names has its entry, in place, with a view that compiles and
+// an announcement: a screen added without them shows nothing and says nothing.
+TEST(ScreenTableTest, EveryScreenHasItsEntryWithAViewThatCompiles) {
+    const QMetaEnum screens = QMetaEnum::fromType<AppScreen>();
+    ASSERT_EQ(static_cast<size_t>(screens.keyCount()), screenEntries().size());
+    QQmlEngine engine;
+    for (int i = 0; i < screens.keyCount(); ++i) {
+        const auto screen = static_cast<AppScreen>(screens.value(i));
+        SCOPED_TRACE(screens.key(i));
+        const ScreenEntry& entry = screenEntry(screen);
+        EXPECT_EQ(entry.screen, screen);
+        EXPECT_NE(entry.announcement, nullptr);
+        ASSERT_NE(entry.view, nullptr);
+        QQmlComponent view(&engine,
+                           QUrl(QStringLiteral("qrc:/halvik/qml/") + QLatin1String(entry.view)));
+        EXPECT_TRUE(view.isReady()) << view.errorString().toStdString();
     }
 }
 

@@ -516,8 +516,8 @@ TEST_F(UpdaterWindowX11Test, EveryScreenUnderAWindowManagerWithAndWithoutACompos
                 return *fault = QStringLiteral("under the content: %1").arg(under), false;
             return true;
         };
-        for (int value = 0; value < kAppScreenCount; ++value) {
-            const auto screen = static_cast<AppScreen>(value);
+        for (const ScreenEntry& entry : screenEntries()) {
+            const AppScreen screen = entry.screen;
             const QString name = appScreenName(screen);
             SCOPED_TRACE((mode + QLatin1Char(' ') + name).toStdString());
             const bool loading = screen == AppScreen::loadingView;

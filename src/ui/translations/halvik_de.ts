@@ -554,22 +554,9 @@ mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
         <translation>%1 ist älter als die installierte Version %2.</translation>
     </message>
     <message>
-        <source>Please wait a moment.</source>
-        <translation>Bitte einen Moment warten.</translation>
-    </message>
-    <message>
         <source>The %1 is ready for an update. Installed version %2, new version %3.</source>
         <extracomment>%1 is the headset&apos;s name, %2 and %3 firmware versions</extracomment>
         <translation>Das %1 ist bereit für ein Update. Installierte Version %2, neue Version %3.</translation>
-    </message>
-    <message>
-        <source>The %1 is already up to date. Current version %2.</source>
-        <extracomment>%1 is the headset&apos;s name, %2 its firmware version</extracomment>
-        <translation>Das %1 ist bereits auf dem neuesten Stand. Aktuelle Version %2.</translation>
-    </message>
-    <message>
-        <source>Downloading Firmware.</source>
-        <translation>Firmware wird heruntergeladen.</translation>
     </message>
     <message>
         <source>Updating Firmware. Do not unplug the headset.</source>
@@ -579,14 +566,6 @@ mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
         <source>Update Complete. Current version %1.</source>
         <extracomment>%1 is the firmware version now installed</extracomment>
         <translation>Update abgeschlossen. Aktuelle Version %1.</translation>
-    </message>
-    <message>
-        <source>Power off the Halvik Device and connect it to your PC using a standard USB cable.</source>
-        <translation>Schalten Sie das Halvik-Gerät aus und verbinden Sie es mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
-    </message>
-    <message>
-        <source>Connection Failure. Ensure the Halvik Device is powered off and properly connected to the PC.</source>
-        <translation>Verbindungsfehler. Stellen Sie sicher, dass das Halvik-Gerät ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     </message>
 </context>
 <context>

@@ -554,22 +554,9 @@ votre ordinateur avec un câble USB standard.</translation>
         <translation>%1 est plus ancienne que la version installée %2.</translation>
     </message>
     <message>
-        <source>Please wait a moment.</source>
-        <translation>Veuillez patienter un instant.</translation>
-    </message>
-    <message>
         <source>The %1 is ready for an update. Installed version %2, new version %3.</source>
         <extracomment>%1 is the headset&apos;s name, %2 and %3 firmware versions</extracomment>
         <translation>Le %1 est prêt pour une mise à jour. Version installée %2, nouvelle version %3.</translation>
-    </message>
-    <message>
-        <source>The %1 is already up to date. Current version %2.</source>
-        <extracomment>%1 is the headset&apos;s name, %2 its firmware version</extracomment>
-        <translation>Le %1 est déjà à jour. Version actuelle %2.</translation>
-    </message>
-    <message>
-        <source>Downloading Firmware.</source>
-        <translation>Téléchargement du micrologiciel.</translation>
     </message>
     <message>
         <source>Updating Firmware. Do not unplug the headset.</source>
@@ -579,14 +566,6 @@ votre ordinateur avec un câble USB standard.</translation>
         <source>Update Complete. Current version %1.</source>
         <extracomment>%1 is the firmware version now installed</extracomment>
         <translation>Mise à jour terminée. Version actuelle %1.</translation>
-    </message>
-    <message>
-        <source>Power off the Halvik Device and connect it to your PC using a standard USB cable.</source>
-        <translation>Éteignez l&apos;appareil Halvik et branchez-le à votre ordinateur avec un câble USB standard.</translation>
-    </message>
-    <message>
-        <source>Connection Failure. Ensure the Halvik Device is powered off and properly connected to the PC.</source>
-        <translation>Échec de la connexion. Vérifiez que l&apos;appareil Halvik est éteint et correctement branché à l&apos;ordinateur.</translation>
     </message>
 </context>
 <context>

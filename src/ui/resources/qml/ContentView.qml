@@ -9,10 +9,9 @@ Item {
 
     required property RootContainerView controller
 
-    readonly property bool popupShown: !!controller.activePopup
-    // The last popup shown: the card keeps drawing it while the layer goes away, so it never
-    // sees a null popup.
-    property var lastPopup: null
+    readonly property bool popupShown: controller.popupShown
+    // The last popup shown: the card keeps drawing it while the layer goes away.
+    property popupContent lastPopup
 
     objectName: "contentView"
     width: 800
@@ -22,7 +21,7 @@ Item {
     Connections {
         target: root.controller
         function onActivePopupChanged() {
-            if (!root.controller.activePopup)
+            if (!root.controller.popupShown)
                 return
             root.lastPopup = root.controller.activePopup
             // A popup that takes another's place (the offer's by the saved installer's) starts
@@ -82,7 +81,10 @@ Item {
         if (root.announcedScreen === root.controller.currentScreen)
             return false
         root.announcedScreen = root.controller.currentScreen
-        announce(root.controller.screenAnnouncement)
+        // The home screen's announcement is the window's name, which the reader says as the
+        // window becomes active.
+        if (root.controller.currentScreen !== Ui.AppScreen.viewController)
+            announce(root.controller.screenAnnouncement)
         return true
     }
     // The second Next an older firmware asks for is said as it is asked.
@@ -96,31 +98,28 @@ Item {
         }
     }
 
-    // The keyboard starts on the main action: the popup's default button, the screen's own
-    // Next, or the bottom button (Start, Next, Done, OK). Screens without one hold the focus
-    // here, so that no key reaches a screen that is gone.
+    // The keyboard starts on the main action: the popup's default button, or where the
+    // screen's entry says (its own Next, or the bottom button: Start, Next, Done, OK). Screens
+    // without one hold the focus here, so that no key reaches a screen that is gone.
     function focusMainAction() {
         if (popupShown) {
             popupCard.item?.focusDefaultButton()
             return
         }
+        // A new screen: its announcement, and a bottom button of its own.
         if (announceScreen()) {
             bottomButton.active = false
             bottomButton.active = root.controller.chromeBottomAction !== ""
         }
-        if (otherScreens.item?.focusMainAction(screenLoader.item))
+        switch (controller.screenFocus) {
+        case Ui.ScreenFocus.screenMainAction:
+            screenLoader.mainActionFocusRequested()
             return
-        if (bottomButton.item)
-            bottomButton.item.forceActiveFocus()
-        else
-            root.forceActiveFocus()
-    }
-
-    // The home screen's view is here; the others come with the first screen after it.
-    function screenComponent(screen) {
-        if (screen === Ui.AppScreen.viewController)
-            return homeScreen
-        return otherScreens.item?.component(screen) ?? null
+        case Ui.ScreenFocus.bottomButton:
+            bottomButton.item?.forceActiveFocus()
+            return
+        }
+        root.forceActiveFocus()
     }
 
     // The header of the chrome: logo (and the version while hovered) at the left, close at
@@ -255,31 +254,12 @@ Item {
         anchors.fill: parent
         enabled: !root.popupShown
         controller: root.controller
-        sourceComponent: root.screenComponent(root.controller.currentScreen)
+        // Each screen's file is compiled when it is first shown: the first frame waits for the
+        // home screen alone. The popup card below likewise loads with the first popup.
+        source: root.controller.screenView
         onLoaded: root.focusMainActionLater()
     }
 
-    // The views of every screen after the home screen, loaded when the window first leaves it,
-    // and kept: the first frame waits for the home screen alone. The popup card below likewise
-    // loads with the first popup.
-    Loader {
-        id: otherScreens
-        active: root.controller.currentScreen !== Ui.AppScreen.viewController
-                || status === Loader.Ready
-        source: "ScreenViews.qml"
-    }
-
-    // Each screen reads the controller from its ScreenLoader; that is null only while the
-    // loader lets go of the screen.
-    Component {
-        id: homeScreen
-        ViewController {
-            readonly property RootContainerView controller: (parent as ScreenLoader)?.controller ?? null
-            product: Catalog.ProductVariant.halvikVex
-            onLanguageSettingsTap: controller?.startFlow(Ui.HomeStartAction.languageSetting)
-            onFirmwareUpdateTap: controller?.startFlow(Ui.HomeStartAction.firmwareUpdate)
-        }
-    }
     // The rest of the chrome, the bottom button. Under a popup it takes no input either: the
     // layer covers it.
     Item {
@@ -342,17 +322,13 @@ Item {
         Binding {
             target: popupCard.item
             property: "popup"
-            value: root.controller.activePopup || root.lastPopup
-        }
-        Binding {
-            target: popupCard.item
-            property: "detail"
-            value: root.controller.updateErrorDetail
+            value: root.controller.popupShown ? root.controller.activePopup : root.lastPopup
         }
         Connections {
             target: popupCard.item
             function onPrimary() { root.controller.popupPrimaryAction() }
             function onSecondary() { root.controller.popupSecondaryAction() }
+            function onEscaped() { root.controller.popupEscapeAction() }
         }
     }
 }

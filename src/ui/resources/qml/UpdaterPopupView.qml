@@ -1,107 +1,30 @@
-// The popup card: the texts of one popup case and its buttons, on a white rounded card whose
-// height depends on the case. The window centres it over a black backdrop.
+// The popup card: the texts of one popup and its buttons, on a white rounded card whose height
+// is the popup's design height, grown where the texts need more room. The window centres it
+// over a black backdrop. What it draws comes from the popup's entry (updater_popup.h).
 import QtQuick
+import Halvik 1.0
 
 Rectangle {
     id: card
 
-    // {kind, displayName, version, button, path, hasSecondary} as UpdaterPopup::toVariantMap()
-    // gives.
-    property var popup: null
-    // A failure's added line under the message: why, and the headset's state; "" for none.
-    property string detail
+    property popupContent popup
     signal primary()
     signal secondary()
+    // Escape; the controller answers as the popup's entry says.
+    signal escaped()
 
-    readonly property string kind: popup && popup.kind ? popup.kind : ""
-    readonly property bool isButtonPrompt: kind === "buttonPrompt"
-    readonly property bool hasSecondary: !!(popup && popup.hasSecondary)
-    // The two cases without a title set their message in the title's type.
-    readonly property bool messageIsHeadline: kind === "appUpdateAvailable"
-                                             || kind === "updateInProgress"
-    // The saved installer's card: its buttons open the folder and close the application.
-    readonly property bool isSaved: kind === "appUpdateSaved"
-    readonly property string detailText: kind === "downloadFailed" || kind === "updateFailed"
-                                         || kind === "networkError" ? detail : ""
-
-    readonly property string titleText: {
-        switch (kind) {
-        case "downloadFailed":
-        case "appUpdateDownloadFailed":
-            return qsTr("Download Failed.")
-        case "updateFailed":
-            return qsTr("Update Failed.")
-        case "buttonPrompt":
-            return qsTr("Continue on your Device")
-        case "networkError":
-            return qsTr("Network Error.")
-        case "appUpdateSaved":
-            return qsTr("Installer Saved.")
-        default:
-            return ""
-        }
-    }
-
-    readonly property string messageText: {
-        const name = popup && popup.displayName ? popup.displayName : ""
-        switch (kind) {
-        case "appUpdateAvailable":
-            //: %1 is the offered version of the updater, e.g. 1.3.5
-            return qsTr("Version %1 of the Updater Software is available.\nPlease upgrade now")
-                    .arg(popup.version)
-        case "downloadFailed":
-            //: %1 is the headset's name
-            return qsTr("Unable to download the %1 firmware. Please check your internet connection and try again.").arg(name)
-        case "updateFailed":
-            //: %1 is the headset's name
-            return qsTr("The firmware update for the %1 was unsuccessful. Please reconnect the headset and try again.").arg(name)
-        case "buttonPrompt":
-            //: %1 is the headset button's name, "Phone" or "[-]"
-            return qsTr("Press and hold the %1 Button until this\nmessage disappears.")
-                    .arg(popup.button === "minus" ? qsTr("[-]") : qsTr("Phone"))
-        case "appUpdateDownloadFailed":
-            return qsTr("Unable to download the updater software. Please check your internet connection and try again.")
-        case "networkError":
-            return qsTr("Please check your internet connection and try again.")
-        case "updateInProgress":
-            return qsTr("Please wait until the update is complete.")
-        case "appUpdateSaved":
-            //: %1 is the path of the saved file
-            return qsTr("The new version of the Updater Software was saved as\n%1").arg(popup.path)
-        default:
-            return ""
-        }
-    }
-
-    readonly property string primaryTitle: {
-        switch (kind) {
-        case "appUpdateAvailable":
-            return qsTr("Next")
-        case "updateInProgress":
-            return qsTr("OK")
-        case "appUpdateSaved":
-            return qsTr("Close")
-        default:
-            return qsTr("Try again")
-        }
-    }
+    readonly property bool isButtonPrompt: popup.fixedFrames
+    readonly property bool hasSecondary: popup.secondaryTitle.length > 0
+    // The cases without a title set their message in the title's type.
+    readonly property bool messageIsHeadline: popup.headlineMessage
+    readonly property string titleText: popup.title
+    readonly property string messageText: popup.message
 
     width: 424
-    // The design's height for each case, grown to the text where it needs more room (a
-    // translation, a long version, a saved file's path), keeping 40 above the texts and 24
-    // under the buttons.
-    readonly property real designHeight: {
-        switch (kind) {
-        case "appUpdateAvailable": return 224
-        case "downloadFailed": return 252
-        case "updateFailed": return 278
-        case "buttonPrompt": return 172
-        case "appUpdateDownloadFailed": return 252
-        case "networkError": return 278
-        case "appUpdateSaved": return 252
-        default: return 224
-        }
-    }
+    // The design's height, grown to the text where it needs more room (a translation, a long
+    // version, a saved file's path, a detail line), keeping 40 above the texts and 24 under the
+    // buttons.
+    readonly property real designHeight: popup.designHeight
     height: isButtonPrompt ? designHeight
                            : Math.max(designHeight, Math.ceil(40 + content.implicitHeight + 24))
     color: Theme.white
@@ -116,20 +39,16 @@ Rectangle {
         else
             primaryButton.forceActiveFocus()
     }
-    // Escape answers as the Cancel button would; popups without one stay. The saved
-    // installer's card has Open Folder there: Escape closes it.
     Keys.onEscapePressed: event => {
         event.accepted = true
-        if (card.isSaved)
-            card.primary()
-        else if (card.hasSecondary)
-            card.secondary()
+        card.escaped()
     }
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: titleText.length > 0 ? titleText : messageText
+    // The detail line is read with the message: what happened, and the headset's state.
     Accessible.description: (titleText.length > 0 ? messageText : "")
-                            + (detailText.length > 0 ? "\n" + detailText : "")
+                            + (popup.detail.length > 0 ? "\n" + popup.detail : "")
 
     // Messages set their lines 4 apart. A fixed line height puts that spacing under every line,
     // the last one included: a message gives the last line's share back, or in a fixed frame
@@ -249,23 +168,21 @@ Rectangle {
                         color: card.messageIsHeadline ? Theme.primaryText : Theme.bodyText
                         horizontalAlignment: Text.AlignHCenter
                         // A path breaks anywhere when a part of it is longer than the line.
-                        wrapMode: card.isSaved ? Text.Wrap : Text.WordWrap
+                        wrapMode: card.popup.messageBreaksAnywhere ? Text.Wrap : Text.WordWrap
                     }
 
+                    // Why it happened, where the popup knows more than its message says.
                     Text {
                         objectName: "popupDetail"
-                        visible: card.detailText.length > 0
+                        visible: card.popup.detail.length > 0
                         width: parent.width
-                        height: implicitHeight - card.lineGap
-                        text: card.detailText
+                        text: card.popup.detail
                         textFormat: Text.PlainText
                         Accessible.ignored: true
-                        font: Theme.font("Pretendard-SemiBold", 16)
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: bodyMetrics.height + card.lineGap
-                        color: Theme.primaryText
+                        font: Theme.font("Pretendard-Regular", 14)
+                        color: Theme.bodyText
                         horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
+                        wrapMode: Text.Wrap
                     }
                 }
 
@@ -282,7 +199,7 @@ Rectangle {
                         visible: card.hasSecondary
                         width: buttonRow.buttonWidth
                         style: "secondary"
-                        title: card.isSaved ? qsTr("Open Folder") : qsTr("Cancel")
+                        title: card.popup.secondaryTitle
                         onAction: card.secondary()
                     }
 
@@ -291,7 +208,7 @@ Rectangle {
                         objectName: card.isButtonPrompt ? "" : "popupPrimaryButton"
                         width: buttonRow.buttonWidth
                         style: "primary"
-                        title: card.primaryTitle
+                        title: card.popup.primaryTitle
                         onAction: card.primary()
                     }
                 }
