@@ -462,6 +462,8 @@ QString RootContainerView::newVersion() const {
 }
 
 bool RootContainerView::isNewVersionOlder() const {
+    // Without a firmware record there is no offered version to compare ("0.0" stands in).
+    if (!effectiveFirmwareInfo()) return false;
     const std::optional<int> order =
         FirmwareVersionUtils::compareNormalized(newVersion(), deviceCurrentVersion());
     return order && *order < 0;

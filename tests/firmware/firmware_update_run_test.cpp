@@ -170,7 +170,7 @@ TEST_F(FirmwareUpdateRunTest, AFailedInstallationSaysWhatStateTheHeadsetIsIn) {
     const Case cases[] = {
         {"unplugged at the first block", [](auto& c) { c.removeAtBlock = 1; },
          "The headset was unplugged before any firmware was written: it still runs 1.0.0."},
-        {"unplugged at the third block", [](auto& c) { c.removeAtBlock = 3; },
+        {"unplugged at the last block", [](auto& c) { c.removeAtBlock = 2; },
          "The headset was unplugged before the new firmware was applied: it still runs 1.0.0."},
         {"never back after the restart", [](auto& c) { c.neverReturn = true; },
          "The firmware was written, but the headset did not come back within 2 minutes: unplug "

@@ -172,12 +172,14 @@ TEST_F(RootContainerTest, EachScreenAnnouncesWhatItShows) {
         {AppScreen::loadingView, "Please wait a moment."},
         {AppScreen::languageSettingView, "Language Settings"},
         {AppScreen::languageSelectionView, "Select language for the VX-A."},
-        {AppScreen::firmwareUpdateView, "The VX-A is ready for an update."},
+        // The versions as the screen shows them; without a firmware record the new one is 0.0.
+        {AppScreen::firmwareUpdateView,
+         "The VX-A is ready for an update. Installed version 1.0.0, new version 0.0."},
         {AppScreen::alreadyFirmwareView, "The VX-A is already up to date. No update is required."},
         {AppScreen::firmwareDownloadView, "Downloading Firmware"},
-        {AppScreen::firmwareInstallingView, "Updating Firmware"},
+        {AppScreen::firmwareInstallingView, "Updating Firmware. Do not unplug the headset."},
         {AppScreen::firmwareUpdateFailedView, "Update Failed Update failure"},
-        {AppScreen::finishView, "Update Complete."},
+        {AppScreen::finishView, "Update Complete. Current version 1.0.0."},
     };
     ASSERT_EQ(std::size(cases), screenEntries().size());
     view().setScreen(AppScreen::finishView);

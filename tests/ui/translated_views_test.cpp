@@ -234,10 +234,9 @@ TEST_P(TranslatedViews, StageLinesNotesAndFailureDetailsFit) {
         stage("Waiting for the headset to restart."),
         stage("Checking the installed version."),
     });
-    const QString older = olderFirmwareNote(QStringLiteral("1.10.3"), QStringLiteral("12.0.10")) +
-                          QLatin1Char(' ') +
-                          QCoreApplication::translate("RootContainerView",
-                                                      "Press Next again to install it.");
+    const QString older =
+        olderFirmwareNote(QStringLiteral("1.10.3"), QStringLiteral("12.0.10")) + QLatin1Char(' ') +
+        QCoreApplication::translate("RootContainerView", "Press Next again to install it.");
     expectFits({
         {"FirmwareProgressView.qml",
          {{"phase", "install"}, {"progress", 90}, {"status", stages}},
@@ -259,9 +258,9 @@ TEST_P(TranslatedViews, StageLinesNotesAndFailureDetailsFit) {
          installationFailureDetail(E::deviceOperationFailed(DEVICE_ERR_NOT_FOUND, "x"), before, 0)},
         {"unplugged_while_writing",
          installationFailureDetail(E::deviceOperationFailed(DEVICE_ERR_WRITE, "x"), before, 5)},
-        {"never_back", installationFailureDetail(
-                           E::deviceOperationFailed(DEVICE_ERR_NOT_FOUND, "x", true, true), before,
-                           300)},
+        {"never_back",
+         installationFailureDetail(E::deviceOperationFailed(DEVICE_ERR_NOT_FOUND, "x", true, true),
+                                   before, 300)},
         {"old_version",
          installationFailureDetail(E::versionVerificationFailed("1.1.0", "1.0.0"), before, 300)},
         {"result_lost", QCoreApplication::translate("FirmwareUpdateService",
@@ -272,10 +271,10 @@ TEST_P(TranslatedViews, StageLinesNotesAndFailureDetailsFit) {
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.name);
         ASSERT_FALSE(failure.detail.isEmpty());
-        QmlViewHarness harness(
-            QStringLiteral("UpdaterPopupView.qml"),
-            {{"popup", QVariantMap{{"kind", "updateFailed"}, {"displayName", "VX-A"}}},
-             {"detail", failure.detail}});
+        UpdaterPopup popup = UpdaterPopup::updateFailed(QStringLiteral("VX-A"));
+        popup.detail = failure.detail;
+        QmlViewHarness harness(QStringLiteral("UpdaterPopupView.qml"),
+                               {{"popup", QVariant::fromValue(popup.content())}});
         ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
         harness.settle(50);
         auto* card = qobject_cast<QQuickItem*>(harness.root());

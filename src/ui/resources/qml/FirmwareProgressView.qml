@@ -138,9 +138,9 @@ Item {
         visible: !root.isDownload
         activeFocusOnTab: visible
         x: root.textX
-        y: 196
+        y: 222
         width: root.textWidth
-        height: 48
+        height: 44
         text: qsTr("Do not unplug the headset.")
         font: Theme.font("Pretendard-SemiBold", 18)
         color: Theme.primaryText
