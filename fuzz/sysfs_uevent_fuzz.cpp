@@ -1,7 +1,8 @@
 // The hidraw backend reads each node's uevent text from sysfs. Whatever the text, the
 // properties it yields stay in range: a vendor and product ID of -1 (unknown) or 0 to
-// INT32_MAX, and a node named by the backend. The text is written into a scratch sysfs tree
-// beside a vendor report descriptor, and the real backend enumerates it.
+// INT32_MAX, a node named by the backend, and a serial number and port path that end within
+// their fields. The text is written into a scratch sysfs tree beside a vendor report
+// descriptor, and the real backend enumerates it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -58,7 +59,10 @@ bool id_in_range(int32_t id) {
 bool check_device(void* seen, const hid_device_properties* props) {
     if (!id_in_range(props->vendor_id) || !id_in_range(props->product_id) ||
         std::strncmp(props->identity, "hidraw0", sizeof props->identity) != 0 ||
-        props->usage_pair_count > HID_MAX_USAGE_PAIRS) {
+        props->usage_pair_count > HID_MAX_USAGE_PAIRS ||
+        // The serial number and port path are terminated texts within their fields.
+        strnlen(props->uniq, sizeof props->uniq) == sizeof props->uniq ||
+        strnlen(props->phys, sizeof props->phys) == sizeof props->phys) {
         std::abort();
     }
     ++*static_cast<int*>(seen);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "hid_sim.h"
@@ -94,9 +95,9 @@ bool write_event(int fd, const uhid_event& ev) {
     return n == static_cast<ssize_t>(sizeof(ev));
 }
 
-bool has_uniq(const std::string& uevent_path, const std::string& uniq) {
+bool has_name(const std::string& uevent_path, const std::string& name) {
     std::ifstream in(uevent_path);
-    const std::string wanted = "HID_UNIQ=" + uniq;
+    const std::string wanted = "HID_NAME=" + name;
     for (std::string line; std::getline(in, line);) {
         if (line == wanted) {
             return true;
@@ -105,8 +106,8 @@ bool has_uniq(const std::string& uevent_path, const std::string& uniq) {
     return false;
 }
 
-// The hidraw node whose HID device carries `uniq`, as "/dev/hidrawN"; "" when none yet.
-std::string find_node(const std::string& sysfs_root, const std::string& uniq) {
+// The hidraw node whose HID device carries `name`, as "/dev/hidrawN"; "" when none yet.
+std::string find_node(const std::string& sysfs_root, const std::string& name) {
     const std::string dir = sysfs_root + "/class/hidraw";
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
@@ -114,9 +115,9 @@ std::string find_node(const std::string& sysfs_root, const std::string& uniq) {
     }
     std::string node;
     while (const dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("hidraw", 0) == 0 && has_uniq(dir + "/" + name + "/device/uevent", uniq)) {
-            node = "/dev/" + name;
+        if (std::string_view(entry->d_name).starts_with("hidraw") &&
+            has_name(dir + "/" + entry->d_name + "/device/uevent", name)) {
+            node = "/dev/" + std::string(entry->d_name);
             break;
         }
     }
@@ -178,11 +179,14 @@ std::string uhidAccessProblem(const std::string& uhidPath, int error) {
 
 struct UhidHeadset::Bridge {
     Bridge(VirtualHeadset& h, UhidSetup s)
-        : headset(h), setup(std::move(s)), identity(h.identity()) {}
+        : headset(h),
+          setup(std::move(s)),
+          name(("Virtual headset " + h.config().modelName + " " + setup.tag)
+                   .substr(0, sizeof(uhid_create2_req::name) - 1)) {}
 
     VirtualHeadset& headset;
     const UhidSetup setup;
-    const std::string identity;
+    const std::string name;
     const hid_platform_backend* backend = hid_sim_backend();
     int uhid_fd = -1;
     int wake_fd = -1;
@@ -239,7 +243,7 @@ struct UhidHeadset::Bridge {
     // Opens the headset and creates the kernel device; false while the headset is off the
     // bus. `error` gets the reason when the kernel refuses the device.
     bool plugIn(std::string* error) {
-        if (backend->open(backend->ctx, identity.c_str(), &handle) != 0) {
+        if (backend->open(backend->ctx, headset.identity().c_str(), &handle) != 0) {
             handle = nullptr;
             return false;
         }
@@ -268,9 +272,9 @@ struct UhidHeadset::Bridge {
         uhid_event ev{};
         ev.type = UHID_CREATE2;
         auto& c = ev.u.create2;
-        copy_text(c.name, sizeof(c.name), "Virtual headset " + config.modelName);
-        copy_text(c.phys, sizeof(c.phys), "halvik-virtual-headset");
-        copy_text(c.uniq, sizeof(c.uniq), setup.uniq);
+        copy_text(c.name, sizeof(c.name), name);
+        copy_text(c.phys, sizeof(c.phys), headset.port());
+        copy_text(c.uniq, sizeof(c.uniq), headset.serial());
         c.rd_size = static_cast<uint16_t>(descriptor.size());
         c.bus = kBusUsb;
         c.vendor = config.vendorId != 0 ? config.vendorId : hid_vendor_id();
@@ -354,7 +358,7 @@ struct UhidHeadset::Bridge {
             if ((fds[1].revents & POLLIN) != 0) readEvent();
             if (!created && !plugIn(nullptr)) continue;
             if (node.empty()) {
-                node = find_node(setup.sysfsRoot, setup.uniq);
+                node = find_node(setup.sysfsRoot, name);
                 if (!node.empty() && setup.onNode) setup.onNode(node);
             }
         }
@@ -377,8 +381,9 @@ std::variant<std::unique_ptr<UhidHeadset>, std::string> UhidHeadset::create(Virt
     }
     std::string error;
     if (!bridge->plugIn(&error)) {
-        return error.empty() ? "The virtual headset " + bridge->identity + " is not on the bus"
-                             : error;
+        return error.empty()
+                   ? "The virtual headset " + bridge->headset.serial() + " is not on the bus"
+                   : error;
     }
     Bridge* b = bridge.get();
     bridge->thread = std::thread([b] { b->run(); });

@@ -1,7 +1,8 @@
 // The virtual headset as a real HID device of the running kernel, through /dev/uhid. The
 // bridge talks to the headset over the simulated backend, as a host would, and to the
 // kernel over uhid: UHID_OUTPUT events become the headset's requests, its replies go back as
-// UHID_INPUT2. When the headset leaves the bus (a restart, a removal knob) the kernel device
+// UHID_INPUT2. The device carries the headset's serial number and port path as its unique ID
+// and physical path. When the headset leaves the bus (a restart, a removal knob) the kernel device
 // is destroyed; when it is back it is created again, as a real headset re-enumerates, so its
 // hidraw node comes back under a new number.
 #pragma once
@@ -28,8 +29,9 @@ struct UhidSetup {
     int uhidFd = -1;
     // Where the new device's hidraw node is looked up.
     std::string sysfsRoot = "/sys";
-    // The device's serial number (uevent HID_UNIQ); it finds the node, so make it unique.
-    std::string uniq;
+    // Unique to this device among the kernel's HID devices: it ends the device's name
+    // (HID_NAME), which is how its node is found whatever serial number and port it carries.
+    std::string tag;
     // Called on the bridge's thread with the node's path ("/dev/hidraw3") once the device is
     // created and its node has appeared, and with "" when the device is destroyed.
     std::function<void(const std::string& node)> onNode;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 #include "device_clock.h"
@@ -364,8 +366,17 @@ int32_t model_write(void* self, hid_sim_port* port, const uint8_t* report, size_
     return static_cast<HeadsetState*>(self)->write(port, report, length);
 }
 
+// Headsets made by this process so far, for default serial numbers and ports.
+std::atomic<int> g_headsets_made{0};
+
 hid_device_properties properties_of(const VirtualHeadsetConfig& config) {
     hid_device_properties props{};
+    const int number = ++g_headsets_made;
+    char fallback[HID_LABEL_SIZE];
+    std::snprintf(fallback, sizeof fallback, "VH%04d", number);
+    std::snprintf(props.uniq, sizeof props.uniq, "%s", config.serial.value_or(fallback).c_str());
+    std::snprintf(fallback, sizeof fallback, "usb-sim-%d/input0", number);
+    std::snprintf(props.phys, sizeof props.phys, "%s", config.port.value_or(fallback).c_str());
     props.vendor_id = config.vendorId != 0 ? config.vendorId : hid_vendor_id();
     props.product_id = config.productId;
     const hid_usage_pair usage =
@@ -384,12 +395,16 @@ hid_device_properties properties_of(const VirtualHeadsetConfig& config) {
 
 struct VirtualHeadset::State : HeadsetState {
     using HeadsetState::HeadsetState;
+    std::string serial;
+    std::string port;
 };
 
 VirtualHeadset::VirtualHeadset(VirtualHeadsetConfig config)
     : state_(std::make_unique<State>(std::move(config))) {
     state_->model = hid_sim_model{state_.get(), model_present, model_write, nullptr};
     const hid_device_properties props = properties_of(state_->config);
+    state_->serial = props.uniq;
+    state_->port = props.phys;
     state_->id = hid_sim_register(&state_->model, &props);
 }
 
@@ -408,6 +423,14 @@ std::string VirtualHeadset::identity() const {
     return identity;
 }
 
+std::string VirtualHeadset::serial() const {
+    return state_->serial;
+}
+
+std::string VirtualHeadset::port() const {
+    return state_->port;
+}
+
 void VirtualHeadset::unplug() {
     std::lock_guard lock(state_->mutex);
     state_->plugged = false;
@@ -420,6 +443,7 @@ void VirtualHeadset::plug() {
     if (state_->restarting) {
         state_->finishRestartLocked();
     }
+    hid_sim_device_arrived(state_->id);
 }
 
 std::vector<std::vector<uint8_t>> VirtualHeadset::requests() const {

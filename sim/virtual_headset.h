@@ -35,6 +35,11 @@ struct VirtualHeadsetConfig {
     uint16_t usagePage = 0xFF00;
     uint16_t usage = 1;
     bool keyboard = false;
+    // The serial number (HID_UNIQ) and USB port path (HID_PHYS) it is enumerated with; "" for
+    // none. Unset: one of its own, different for each headset the process makes ("VH0001",
+    // "usb-sim-1/input0").
+    std::optional<std::string> serial{};
+    std::optional<std::string> port{};
 
     // Fault knobs.
     std::optional<uint8_t> rejectCommand{};   // answer this command with status 2
@@ -69,8 +74,13 @@ class VirtualHeadset {
     VirtualHeadset& operator=(const VirtualHeadset&) = delete;
 
     const VirtualHeadsetConfig& config() const;
-    // What the simulated backend enumerates it as and opens it by.
+    // The node the simulated backend enumerates it on and opens it by now ("sim:2"); "" while
+    // it is off the bus.
     std::string identity() const;
+    // The serial number and port path it is enumerated with (its own defaults when the
+    // configuration left them unset).
+    std::string serial() const;
+    std::string port() const;
 
     void unplug();  // leaves the bus; open handles see a removal
     void plug();    // back on the bus, also after a restart it would not return from

@@ -144,6 +144,17 @@ bool parse_usage(std::string_view value, uint16_t& page, uint16_t& usage) {
     return true;
 }
 
+// The kernel keeps 64 bytes of each, terminator included.
+constexpr size_t kMaxLabel = 63;
+
+bool set_label(std::optional<std::string>& field, std::string_view value) {
+    if (value.size() > kMaxLabel) {
+        return false;
+    }
+    field = std::string(value);
+    return true;
+}
+
 const Knob kKnobs[] = {
     {"version", "V",
      [](Config& c, std::string_view v) {
@@ -183,6 +194,10 @@ const Knob kKnobs[] = {
          return true;
      },
      "present a boot keyboard's usage and report descriptor instead of the headset's"},
+    {"serial", "TEXT", [](Config& c, std::string_view v) { return set_label(c.serial, v); },
+     "serial number it is enumerated with (HID_UNIQ); empty for none (default: one of its own)"},
+    {"port", "TEXT", [](Config& c, std::string_view v) { return set_label(c.port, v); },
+     "USB port path it is enumerated with (HID_PHYS); empty for none (default: one of its own)"},
     {"restart", "TIME", [](Config& c, std::string_view v) { return set_duration(c.restartMs, v); },
      "time off the bus after apply or mode change (e.g. 3s, 800ms)"},
     {"never-return", nullptr,

@@ -64,10 +64,12 @@ QByteArray checkResultJson(const FirmwareCheckResult& result) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-QByteArray errorJson(const char* type, const char* caseName, const QString& description) {
-    const QJsonObject error{{"type", QString::fromUtf8(type)},
-                            {"case", QString::fromUtf8(caseName)},
-                            {"description", description}};
+QByteArray errorJson(const char* type, const char* caseName, const QString& description,
+                     const QString& detail) {
+    QJsonObject error{{"type", QString::fromUtf8(type)},
+                      {"case", QString::fromUtf8(caseName)},
+                      {"description", description}};
+    if (!detail.isEmpty()) error.insert(QStringLiteral("detail"), detail);
     return QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Indented);
 }
 
@@ -83,8 +85,10 @@ QCoro::Task<int> printJsonOrError(QCoro::Task<QByteArray> make) {
         std::fputs(json.constData(), stdout);
         co_return kExitOk;
     } catch (const UpdaterError& error) {
-        std::fputs(errorJson(error.typeName(), error.caseName(), error.description()).constData(),
-                   stdout);
+        std::fputs(
+            errorJson(error.typeName(), error.caseName(), error.description(), error.detail())
+                .constData(),
+            stdout);
     } catch (const CancellationError&) {
         std::fputs(
             errorJson("CancellationError", "cancelled", QStringLiteral("Cancelled")).constData(),

@@ -17,7 +17,9 @@ QByteArray checkResultJson(const FirmwareCheckResult& result);
 // "node"}}
 QByteArray infoJson(const DetectedDevice& device, const QString& node);
 // {"error": {"type": ..., "case": ..., "description": ...}}
-QByteArray errorJson(const char* type, const char* caseName, const QString& description);
+// `detail` (UpdaterError::detail) is left out when empty.
+QByteArray errorJson(const char* type, const char* caseName, const QString& description,
+                     const QString& detail = QString());
 
 // Prints the JSON `make` gives, or the error JSON of its failure; returns the exit code (1 for
 // a failure, 130 when cancelled).

@@ -26,6 +26,9 @@ const QString kHelpText = QStringLiteral(
     "                     check, download, install and verify the offered firmware\n"
     "                     (NAME: one of the languages 'check' lists); a firmware older\n"
     "                     than the installed one only with --allow-older\n"
+    "  update --all [--json], flash FILE --all --expect-version V [--json]\n"
+    "                     the same on every connected headset at once (flash: those of\n"
+    "                     the image's product), then a table of the results\n"
 #ifndef HALVIK_NO_SELF_UPDATE
     "  self-update --check\n"
     "                     ask the server whether a newer updater exists\n"
@@ -34,8 +37,8 @@ const QString kHelpText = QStringLiteral(
     "                     run the demo firmware server on 127.0.0.1\n"
     "\n"
     "Options:\n"
-    "  --device NODE      the headset to use when several are connected, by the node\n"
-    "                     'devices' lists (e.g. /dev/hidraw3)\n"
+    "  --device NODE      the headset to use when several are connected, by the node,\n"
+    "                     serial number or port path 'devices' lists\n"
     "  --simulate DEVICE  use a virtual headset, e.g. 0x3350,version=1.1.0build4\n"
     "                     (given again: one more virtual headset; the knobs:\n"
     "                     --help-simulate)\n"
@@ -98,6 +101,7 @@ struct CommandOptions {
     QCommandLineOption allowOlder{QStringLiteral("allow-older")};
     QCommandLineOption language{QStringLiteral("language"), QString(), QStringLiteral("NAME")};
     QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("N")};
+    QCommandLineOption all{QStringLiteral("all")};
 };
 
 struct CommandSpec {
@@ -110,12 +114,15 @@ const std::array<CommandSpec, 9> kCommands{{
     {"devices", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
     {"info", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
     {"image", "FILE", [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
-    {"flash", "FILE", [](const CommandOptions& o) { return QList{o.expectVersion}; }},
+    {"flash", "FILE",
+     [](const CommandOptions& o) {
+         return QList{o.expectVersion, o.all, o.json};
+     }},
     {"set-language", "ID", [](const CommandOptions&) { return QList<QCommandLineOption>{}; }},
     {"check", nullptr, [](const CommandOptions& o) { return QList{o.json}; }},
     {"update", nullptr,
      [](const CommandOptions& o) {
-         return QList{o.language, o.allowOlder};
+         return QList{o.language, o.allowOlder, o.all, o.json};
      }},
     {"self-update", nullptr, [](const CommandOptions& o) { return QList{o.check}; }},
     {"serve-demo", nullptr, [](const CommandOptions& o) { return QList{o.port}; }},
@@ -175,6 +182,7 @@ std::optional<CliAnswer> takeCommandOptions(const CommandOptions& c,
     inv.json = given(parser, offered, c.json);
     inv.checkOnly = given(parser, offered, c.check);
     inv.allowOlder = given(parser, offered, c.allowOlder);
+    inv.all = given(parser, offered, c.all);
     if (given(parser, offered, c.port)) {
         inv.port = parsePort(parser.value(c.port));
         if (!inv.port) {
@@ -187,6 +195,16 @@ std::optional<CliAnswer> takeCommandOptions(const CommandOptions& c,
 std::optional<CliAnswer> checkCombination(const CliInvocation& inv) {
     if (inv.virtualTime && inv.simulate.isEmpty()) {
         return usageError(QStringLiteral("--virtual-time needs --simulate"));
+    }
+    const bool bench =
+        inv.command == QLatin1String("update") || inv.command == QLatin1String("flash");
+    if (bench && inv.json && !inv.all) {
+        return usageError(QStringLiteral("'%1' takes --json with --all").arg(inv.command));
+    }
+    if (inv.all && inv.device)
+        return usageError(QStringLiteral("--all is every headset: no --device"));
+    if (inv.all && inv.command == QLatin1String("flash") && !inv.expectVersion) {
+        return usageError(QStringLiteral("'flash --all' needs --expect-version"));
     }
     if (inv.command == QLatin1String("self-update") && !inv.checkOnly) {
         return usageError(QStringLiteral("'self-update' takes --check"));

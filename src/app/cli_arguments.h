@@ -21,6 +21,7 @@ struct CliInvocation {
     bool json = false;
     bool checkOnly = false;
     bool allowOlder = false;
+    bool all = false;  // update or flash: every connected headset at once
     std::optional<QString> language;
     std::optional<quint16> port;
 };

@@ -49,6 +49,7 @@ const CommandHelp kCommandHelp[] = {
      "  halvik-updater-cli image VX-E_v1.1.0_English.img\n"},
     {"flash",
      "Usage: halvik-updater-cli flash FILE [--expect-version V]\n"
+     "       halvik-updater-cli flash FILE --all --expect-version V [--json]\n"
      "\n"
      "Installs the firmware image FILE on the connected headset, after checking that it is\n"
      "sound and made for this product. Without --expect-version it then prints the version\n"
@@ -60,6 +61,8 @@ const CommandHelp kCommandHelp[] = {
      "  --expect-version V the version the image installs; with a build or release-candidate\n"
      "                     part (1.1.0build4, 1.2rc3) it must match exactly, otherwise the\n"
      "                     build number does not count\n"
+     "  --all              every connected headset of the image's product at once, each in a\n"
+     "                     process of its own, with a closing table (--json: one record each)\n"
      "\n"
      "Example:\n"
      "  halvik-updater-cli flash VX-E_v1.1.0_English.img --expect-version 1.1.0\n"},
@@ -86,6 +89,7 @@ const CommandHelp kCommandHelp[] = {
      "  halvik-updater-cli check --json\n"},
     {"update",
      "Usage: halvik-updater-cli update [--language NAME] [--allow-older]\n"
+     "       halvik-updater-cli update --all [--json]\n"
      "\n"
      "Performs a whole update as the updater does: the check, the download of the offered\n"
      "image, the installation, the wait for the restart and the version check.\n"
@@ -95,6 +99,8 @@ const CommandHelp kCommandHelp[] = {
      "                     lists (by key or name); the first one otherwise\n"
      "  --allow-older      install the offered firmware even when it is older than the\n"
      "                     installed one\n"
+     "  --all              every connected headset at once, each in a process of its own,\n"
+     "                     with a closing table (--json: one record each)\n"
      "\n"
      "Example:\n"
      "  halvik-updater-cli update --language French\n"},

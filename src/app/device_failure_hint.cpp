@@ -26,6 +26,13 @@ std::optional<std::string> deviceFailureHint(const std::exception& error) {
     if (failed->code == DEVICE_ERR_READ) {
         return "Hint: no answer from the headset within " + std::to_string(kReplySeconds) + " s.";
     }
+    if (failed->code == DEVICE_ERR_NOT_FOUND && failed->restartLost &&
+        !failed->stranger.isEmpty()) {
+        return "Hint: a different headset answered in its place (" +
+               failed->stranger.toStdString() +
+               "); the headset being updated did not come back as itself within " +
+               std::to_string(kRestartSeconds) + " s of its restart.";
+    }
     if (failed->code == DEVICE_ERR_NOT_FOUND && failed->restartLost) {
         return "Hint: the headset did not come back within " + std::to_string(kRestartSeconds) +
                " s of its restart; unplug it, plug it in, and try again.";

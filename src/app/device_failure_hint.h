@@ -8,5 +8,6 @@
 
 // The hint line for this error, or nothing:
 // - "Unable to read" (-6) from an installation: the headset did not answer in time;
-// - "Device not found" (-1) after a restart: the headset did not come back.
+// - "Device not found" (-1) after a restart: the headset did not come back, or a different
+//   headset answered in its place.
 std::optional<std::string> deviceFailureHint(const std::exception& error);

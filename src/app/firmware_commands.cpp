@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "all_headsets.h"
 #include "cancellation.h"
 #include "check_result_json.h"
 #include "cli_exit_codes.h"
 #include "firmware_update_run.h"
 #include "firmware_update_workflow_error.h"
+#include "firmware_version_utils.h"
 #include "network_error.h"
 #include "terminal_progress.h"
 #include "updater_error.h"
@@ -87,7 +89,8 @@ QCoro::Task<int> FirmwareCommands::check(bool json) {
         const auto* network = dynamic_cast<const NetworkError*>(&error);
         if (network == nullptr || !network->isCancelled()) {
             std::fputs(
-                errorJson(error.typeName(), error.caseName(), error.description()).constData(),
+                errorJson(error.typeName(), error.caseName(), error.description(), error.detail())
+                    .constData(),
                 stdout);
             co_return kExitFailed;
         }
@@ -105,6 +108,7 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
     std::fflush(stdout);
     const FirmwareCheckResult result = co_await manager_.checkForUpdate(stop_);
     printCheck(result);
+    cliRecord().before = result.device.currentVersion;
     if (!result.isFoundOnServer()) {
         throw FirmwareUpdateWorkflowError::firmwareNotFound(result.device.deviceName);
     }
@@ -124,6 +128,7 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
         selected = options.first();
     }
     if (!result.isUpdateAvailable()) {
+        cliRecord().after = result.device.currentVersion;
         std::printf("The headset already has the offered firmware.\n");
         co_return kExitOk;
     }
@@ -163,5 +168,6 @@ QCoro::Task<int> FirmwareCommands::update(std::optional<QString> language, bool 
     co_await run.run(stop_);
     terminal.finishInstall();
     printVerifiedVersion(run.verifiedVersion());
+    cliRecord().after = FirmwareVersionUtils::normalizedVersion(run.verifiedVersion());
     co_return kExitOk;
 }

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "all_headsets.h"
 #include "app_update_service.h"
 #include "cancellation.h"
 #include "check_result_json.h"
@@ -188,6 +189,7 @@ class DeviceCommands {
     QCoro::Task<int> flash(const QString& path, std::optional<QString> expected) {
         progress_.setStage(CliUpdateStage::preparing);
         const DetectedDevice device = co_await usb_.readConnectedDevice(stop_);
+        cliRecord().before = device.currentVersion;
         FirmwarePayload image =
             FirmwarePayload::file(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         const ButtonPromptHandler noPrompt;  // none of the registered products prompts
@@ -214,6 +216,7 @@ class DeviceCommands {
             terminal.installHandler(), match, terminal.verifyingHandler());
         terminal.finishInstall();
         printVerifiedVersion(read);
+        cliRecord().after = read;
         co_return kExitOk;
     }
 
@@ -239,10 +242,16 @@ QCoro::Task<int> run_command(QCoro::Task<int> command, const CliStop& stop) {
     } catch (const NetworkError& error) {
         // A stop request aborts the transfer it finds under way.
         if (error.isCancelled()) co_return stop.report();
+        cliRecord().error = QString::fromUtf8(error.what());
         print_error("Error: %s\n", error.what());
+        if (!error.detail().isEmpty()) print_error("%s\n", error.detail().toUtf8().constData());
     } catch (const UpdaterError& error) {
+        cliRecord().error = error.description();
         // Error texts may carry a server's versions and names.
         print_error("Error: %s\n", visibleText(error.description()).toUtf8().constData());
+        if (!error.detail().isEmpty()) {
+            print_error("%s\n", visibleText(error.detail()).toUtf8().constData());
+        }
         if (const auto hint = deviceFailureHint(error)) print_error("%s\n", hint->c_str());
     } catch (const CancellationError&) {
         co_return stop.report();
@@ -287,6 +296,35 @@ std::variant<int, QCoro::Task<int>> dispatch(const CliInvocation& inv, DeviceCom
                                .arg(inv.arguments[0]));
     }
     return run_command(device.setLanguage(*language), stop);
+}
+
+// --all: the command once per connected headset, each in a child process of its own.
+int run_on_all(const CliInvocation& inv) {
+    AllHeadsetsRun run;
+    for (const QString& description : inv.simulate)
+        run.globalArguments << QStringLiteral("--simulate") << description;
+    if (inv.virtualTime) run.globalArguments << QStringLiteral("--virtual-time");
+    if (inv.verbose) run.globalArguments << QStringLiteral("-v");
+    run.json = inv.json;
+    if (inv.command == QLatin1String("flash")) {
+        const QString path = QFileInfo(inv.arguments[0]).absoluteFilePath();
+        const QByteArray file = QFile::encodeName(path);
+        const firmware_source source{file.constData(), nullptr, 0};
+        const int32_t product = image_get_product_id(&source);
+        if (product < 0 && product != DEVICE_ERR_FILE_VERSION_1) {
+            std::fprintf(stderr, "Error: %s: %s\n", path.toUtf8().constData(),
+                         device_error_text(product));
+            return kExitFailed;
+        }
+        if (product > 0) run.product = static_cast<uint16_t>(product);
+        run.commandArguments << QStringLiteral("flash") << path
+                             << QStringLiteral("--expect-version") << *inv.expectVersion;
+        return runOnAllHeadsets(run);
+    }
+    run.commandArguments << QStringLiteral("update");
+    if (inv.language) run.commandArguments << QStringLiteral("--language") << *inv.language;
+    if (inv.allowOlder) run.commandArguments << QStringLiteral("--allow-older");
+    return runOnAllHeadsets(run);
 }
 
 }  // namespace
@@ -340,9 +378,18 @@ int main(int argc, char** argv) {
         }
         simulated = std::move(std::get<std::unique_ptr<SimulatedHeadset>>(created));
     }
+    if (inv.all) return run_on_all(inv);
     if (usesOneHeadset(inv.command)) {
         if (const auto refusal = chooseHeadset(inv.device)) {
-            std::fputs(refusal->toUtf8().constData(), stderr);
+            cliRecord().error = refusal->text.section(QLatin1Char('\n'), 0, 0);
+            writeCliRecord(kExitFailed);
+            // A script reading the JSON gets the headsets to choose from.
+            if (inv.json && refusal->reason == HeadsetRefusal::Reason::several) {
+                std::fputs(
+                    headsetsJson(refusal->headsets, QStringLiteral("several headsets")).constData(),
+                    stdout);
+            }
+            std::fputs(refusal->text.toUtf8().constData(), stderr);
             return kExitFailed;
         }
     }
@@ -384,5 +431,6 @@ int main(int argc, char** argv) {
     // Waits that the command's end cut short (a progress figure held back) resume through
     // posted events; they run here so that their coroutines end before the process does.
     QCoreApplication::sendPostedEvents();
+    writeCliRecord(exitCode);
     return exitCode;
 }

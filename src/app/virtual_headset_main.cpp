@@ -101,9 +101,13 @@ int main(int argc, char** argv) {
         Headset& h = headsets[i];
         h.label = label_of(configs[i], i, configs.size());
         configs[i].keepRequests = false;  // it serves until stopped
+        // Serial numbers and ports of their own, apart from those of another run's headsets.
+        const std::string own = std::to_string(::getpid()) + "-" + std::to_string(i + 1);
+        if (!configs[i].serial) configs[i].serial = "VH" + own;
+        if (!configs[i].port) configs[i].port = "usb-vh" + own + "/input0";
         h.model = std::make_unique<VirtualHeadset>(configs[i]);
         UhidSetup setup;
-        setup.uniq = "halvik-virtual-" + std::to_string(::getpid()) + "-" + std::to_string(i + 1);
+        setup.tag = "#" + own;
         setup.onNode = [label = h.label](const std::string& node) {
             say(label + (node.empty() ? " left the bus" : " on " + node));
         };

@@ -5,16 +5,33 @@
 
 #include "app_update_error.h"
 #include "app_version.h"
+#include "gzip_end.h"
 #include "installer_location.h"
 #include "manifest_text.h"
+#include "network_cause.h"
 #include "software_manifest.h"
 #include "updater_version.h"
 
 namespace {
 
-void checkStatus(const std::optional<int>& statusCode) {
+template <typename Response>
+void checkStatus(const Response& response) {
+    const std::optional<int>& statusCode = response.statusCode;
     if (!statusCode) throw AppUpdateError::invalidServerResponse();
-    if (*statusCode < 200 || *statusCode > 299) throw AppUpdateError::serverStatusCode(*statusCode);
+    if (*statusCode < 200 || *statusCode > 299) {
+        AppUpdateError error = AppUpdateError::serverStatusCode(*statusCode);
+        error.setDetail(NetworkCause::forStatus(*statusCode, response.retryAfter));
+        throw error;
+    }
+}
+
+// An installer is kept only when it is known whole: the server marked its end and the
+// transfer reached it (Qt fails a shorter one), and a gzip file ends where gzip says it does.
+// A body that simply stopped with its connection may have been cut anywhere, and Qt does not
+// say whether TLS closed cleanly.
+void refuseUnfinishedInstaller(const HttpFileResponse& response, const QString& name) {
+    if (!response.endKnown) throw NetworkCause::cutTransfer();
+    if (isGzipName(name) && !isWholeGzipFile(response.filePath)) throw NetworkCause::cutTransfer();
 }
 
 }  // namespace
@@ -60,11 +77,20 @@ QCoro::Task<std::optional<AppSoftwareUpdateInfo>> AppUpdateService::fetchAvailab
     HttpRequestOptions options;
     options.bodyLimit = kManifestSizeLimit;
     const HttpResponse response = co_await http_->get(url, options, stop);
-    checkStatus(response.statusCode);
+    checkStatus(response);
     if (response.bodyOverLimit) throw AppUpdateError::invalidServerResponse();
+    // Without a marked end, only a last line that ended shows the body came whole.
+    if (!response.endKnown && (response.body.isEmpty() || endsInsideLine(response.body))) {
+        throw NetworkCause::cutTransfer();
+    }
+    const QString text = decodeManifestText(response.body);
+    if (!isManifestText(text)) {
+        AppUpdateError error = AppUpdateError::invalidServerResponse();
+        error.setDetail(NetworkCause::notASoftwareList());
+        throw error;
+    }
 
-    const std::optional<SoftwareManifestEntry> entry =
-        parseSoftwareManifest(decodeManifestText(response.body), productName);
+    const std::optional<SoftwareManifestEntry> entry = parseSoftwareManifest(text, productName);
     if (!entry) throw AppUpdateError::updateInfoNotFound(productName);
 
     AppSoftwareUpdateInfo offer{entry->version, entry->fileName,
@@ -91,8 +117,9 @@ QCoro::Task<QString> AppUpdateService::downloadInstaller(AppSoftwareUpdateInfo i
 
     QString saved;
     try {
-        checkStatus(response.statusCode);
+        checkStatus(response);
         if (response.bodyOverLimit) throw AppUpdateError::invalidServerResponse();
+        refuseUnfinishedInstaller(response, name);
         saved = moveInstallerIntoPlace(response.filePath, folder, name);
     } catch (...) {
         if (!response.filePath.isEmpty()) QFile::remove(response.filePath);

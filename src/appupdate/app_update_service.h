@@ -37,15 +37,17 @@ class AppUpdateService {
 
     // The offer when the manifest names a version newer than `currentVersion`; nothing when
     // it does not, or when `productName` is blank (then nothing is requested). Errors:
-    // NetworkError unchanged; AppUpdateError serverStatusCode, invalidServerResponse (also
-    // for a manifest over kManifestSizeLimit), updateInfoNotFound, emptyInstallerFileName,
+    // NetworkError unchanged (also for a last line cut without a marked end); AppUpdateError
+    // serverStatusCode, invalidServerResponse (also for a manifest over kManifestSizeLimit,
+    // and for an answer that is no manifest), updateInfoNotFound, emptyInstallerFileName,
     // refusedInstallerFileName.
     QCoro::Task<std::optional<AppSoftwareUpdateInfo>> fetchAvailableUpdate(
         std::stop_token stop) const;
 
     // Saves the installer and returns its path; the manifest is the origin of its address for
-    // the address rule. Errors: NetworkError unchanged; AppUpdateError serverStatusCode,
-    // invalidServerResponse (also for a body over kInstallerSizeLimit),
+    // the address rule. Errors: NetworkError unchanged, and RemoteHostClosedError for an
+    // installer not known whole (no marked end, or a gzip file that stops early); AppUpdateError
+    // serverStatusCode, invalidServerResponse (also for a body over kInstallerSizeLimit),
     // emptyInstallerFileName, refusedInstallerFileName (before any request),
     // downloadedInstallerMissing; FileSystemError ("create", "move"). Nothing is left behind
     // on a failure.

@@ -128,7 +128,9 @@ int32_t device_update_firmware(uint16_t product_id, const firmware_source* sourc
     t_hook = {product_id, callback, context, false};
     device_transfer_end();
     t_outcome = {};
+    hid_clear_stranger();
     const int32_t status = run_update(product_id, source);
+    if (t_outcome.restart_lost) hid_stranger(t_outcome.stranger, sizeof t_outcome.stranger);
     device_transfer_end();
     notify_button_prompt(product_id, false);
     t_hook = saved;

@@ -34,6 +34,8 @@ int32_t device_set_language(uint16_t product_id, uint16_t language);
 int32_t device_update_firmware(uint16_t product_id, const firmware_source* source,
                                button_prompt_callback callback, void* context);
 
+inline constexpr size_t DEVICE_STRANGER_SIZE = 192;
+
 // How far the last device_update_firmware call on this thread got, beyond its status.
 struct device_update_outcome {
     // The headset acknowledged the apply command. A failure after that (no return from the
@@ -42,6 +44,9 @@ struct device_update_outcome {
     bool applied;
     // The headset did not come back on the bus after a restart (apply or mode change).
     bool restart_lost;
+    // With restart_lost: the headset that answered in its place while it was awaited, by
+    // identity and node ("serial:VH0002 on /dev/hidraw0"); "" when none did.
+    char stranger[DEVICE_STRANGER_SIZE];
 };
 device_update_outcome device_last_update_outcome();
 

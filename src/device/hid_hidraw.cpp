@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,6 +42,8 @@ constexpr size_t kMaxDescriptorSize = 4096;
 constexpr size_t kMaxUeventSize = 4096;
 
 constexpr char kHidIdKey[] = "HID_ID=";
+constexpr char kHidUniqKey[] = "HID_UNIQ=";
+constexpr char kHidPhysKey[] = "HID_PHYS=";
 constexpr size_t kMaxHexDigits = 8;
 constexpr uint32_t kHexBase = 16;
 
@@ -51,6 +57,7 @@ struct HidrawBackend {
     hid_platform_backend table;
     std::string sysfs_root;
     std::string dev_root;
+    std::string lock_dir;  // "" for no identity locks
 };
 
 struct HidrawHandle {
@@ -159,6 +166,17 @@ bool parse_hid_id(const char* line, int32_t* vendor, int32_t* product) {
     return true;
 }
 
+bool starts_with(const char* line, const char* key) {
+    return std::strncmp(line, key, std::strlen(key)) == 0;
+}
+
+// The rest of the line after `key`, cut to `size`.
+void copy_value(const char* line, const char* key, char* out, size_t size) {
+    const char* value = line + std::strlen(key);
+    const size_t length = std::strcspn(value, "\n");
+    std::snprintf(out, size, "%.*s", static_cast<int>(std::min(length, size - 1)), value);
+}
+
 void read_uevent(const char* path, hid_device_properties* props) {
     char text[kMaxUeventSize + 1];
     const ssize_t n = read_small_file(path, reinterpret_cast<uint8_t*>(text), kMaxUeventSize);
@@ -167,9 +185,12 @@ void read_uevent(const char* path, hid_device_properties* props) {
     }
     text[n] = '\0';
     for (const char* line = text; line != nullptr && *line != '\0';) {
-        if (std::strncmp(line, kHidIdKey, sizeof(kHidIdKey) - 1) == 0) {
+        if (starts_with(line, kHidIdKey)) {
             parse_hid_id(line, &props->vendor_id, &props->product_id);
-            return;
+        } else if (starts_with(line, kHidUniqKey)) {
+            copy_value(line, kHidUniqKey, props->uniq, sizeof(props->uniq));
+        } else if (starts_with(line, kHidPhysKey)) {
+            copy_value(line, kHidPhysKey, props->phys, sizeof(props->phys));
         }
         line = std::strchr(line, '\n');
         line = line != nullptr ? line + 1 : nullptr;
@@ -317,6 +338,89 @@ int32_t hidraw_open(void* ctx, const char* identity, hid_platform_handle** out) 
         return ENOMEM;
     }
     return 0;
+}
+
+// The device's own unique ID and physical path, from the open node: the answer of the device
+// the descriptor refers to, even when the node name has since been handed to another.
+int32_t hidraw_read_labels(hid_platform_handle* handle, char* uniq, size_t uniq_size, char* phys,
+                           size_t phys_size) {
+    HidrawHandle* h = as_hidraw(handle);
+    if (h == nullptr || uniq == nullptr || phys == nullptr || uniq_size == 0 || phys_size == 0) {
+        return EINVAL;
+    }
+    char got_uniq[HID_LABEL_SIZE] = {};
+    char got_phys[HID_LABEL_SIZE] = {};
+    if (::ioctl(h->fd, HIDIOCGRAWUNIQ(sizeof(got_uniq) - 1), got_uniq) < 0 ||
+        ::ioctl(h->fd, HIDIOCGRAWPHYS(sizeof(got_phys) - 1), got_phys) < 0) {
+        return errno;
+    }
+    std::snprintf(uniq, uniq_size, "%s", got_uniq);
+    std::snprintf(phys, phys_size, "%s", got_phys);
+    return 0;
+}
+
+// Identities become file names: letters, digits, '.', '-' and '_' kept, every other byte as
+// "%XX", so that two identities never share a file.
+std::string lock_file_name(const char* identity) {
+    std::string name = "halvik-headset-";
+    for (const char* c = identity; *c != '\0'; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (std::isalnum(byte) || byte == '.' || byte == '-' || byte == '_') {
+            name += static_cast<char>(byte);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            name += escaped;
+        }
+    }
+    return name + ".lock";
+}
+
+// Every user's updater shares the lock directory, where a file another user made cannot be
+// opened with O_CREAT (protected_regular): it is opened as it is, and made only when missing.
+int open_lock_file(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 || errno != ENOENT) {
+            return fd;
+        }
+        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            // Readable by every user whatever the umask, so theirs can lock it too.
+            ::fchmod(fd, 0644);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+int32_t hidraw_lock_identity(void* ctx, const char* identity, hid_platform_lock** out) {
+    const auto* b = static_cast<const HidrawBackend*>(ctx);
+    *out = nullptr;
+    if (b->lock_dir.empty() || identity == nullptr || std::strlen(identity) > NAME_MAX / 4) {
+        return 0;
+    }
+    const int fd = open_lock_file(b->lock_dir + "/" + lock_file_name(identity));
+    // Without a lock file the node's own lock still keeps two opens apart.
+    if (fd < 0) {
+        return 0;
+    }
+    const int locked = hid_hidraw_lock(fd);
+    if (locked != 0) {
+        ::close(fd);
+        return locked;
+    }
+    *out = reinterpret_cast<hid_platform_lock*>(static_cast<intptr_t>(fd) + 1);
+    return 0;
+}
+
+void hidraw_unlock_identity(hid_platform_lock* lock) {
+    if (lock != nullptr) {
+        ::close(static_cast<int>(reinterpret_cast<intptr_t>(lock) - 1));
+    }
 }
 
 // Reads one report and hands it on; false once the node delivers nothing more.
@@ -483,7 +587,8 @@ hid_platform_handle* hid_hidraw_adopt_fd(int fd) {
     return reinterpret_cast<hid_platform_handle*>(h);
 }
 
-hid_platform_backend* hid_hidraw_backend_create(const char* sysfs_root, const char* dev_root) {
+hid_platform_backend* hid_hidraw_backend_create(const char* sysfs_root, const char* dev_root,
+                                                const char* lock_dir) {
     if (sysfs_root == nullptr || dev_root == nullptr) {
         return nullptr;
     }
@@ -494,6 +599,7 @@ hid_platform_backend* hid_hidraw_backend_create(const char* sysfs_root, const ch
     try {
         b->sysfs_root = sysfs_root;
         b->dev_root = dev_root;
+        b->lock_dir = lock_dir != nullptr ? lock_dir : "";
     } catch (const std::bad_alloc&) {
         delete b;
         return nullptr;
@@ -507,6 +613,9 @@ hid_platform_backend* hid_hidraw_backend_create(const char* sysfs_root, const ch
         .write_report = hidraw_write_report,
         .cancel = hidraw_cancel,
         .close = hidraw_close,
+        .read_labels = hidraw_read_labels,
+        .lock_identity = hidraw_lock_identity,
+        .unlock_identity = hidraw_unlock_identity,
     };
     return &b->table;
 }
@@ -517,7 +626,18 @@ void hid_hidraw_backend_destroy(hid_platform_backend* backend) {
     }
 }
 
+namespace {
+
+// /run/lock is every user's on Debian; a system without it has /tmp.
+const char* default_lock_dir() {
+    struct stat st;
+    return ::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) ? "/run/lock" : "/tmp";
+}
+
+}  // namespace
+
 const hid_platform_backend* hid_hidraw_default_backend() {
-    static hid_platform_backend* const backend = hid_hidraw_backend_create("/sys", "/dev");
+    static hid_platform_backend* const backend =
+        hid_hidraw_backend_create("/sys", "/dev", default_lock_dir());
     return backend;
 }

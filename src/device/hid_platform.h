@@ -14,6 +14,8 @@ struct hid_usage_pair {
 
 inline constexpr size_t HID_MAX_USAGE_PAIRS = 16;
 inline constexpr size_t HID_IDENTITY_SIZE = 256;
+// The kernel keeps a HID device's unique ID and physical path in 64 bytes each.
+inline constexpr size_t HID_LABEL_SIZE = 128;
 
 // What enumeration reports about one HID device (one hidraw node, one virtual device).
 struct hid_device_properties {
@@ -22,6 +24,11 @@ struct hid_device_properties {
     char identity[HID_IDENTITY_SIZE];
     // The device's node as users know it ("/dev/hidraw3"), for messages; "" when it has none.
     char node_path[HID_IDENTITY_SIZE];
+    // What stays the same across the device's restarts, where it has them (uevent HID_UNIQ:
+    // the USB serial number; HID_PHYS: the USB port path, "usb-0000:00:14.0-2/input3"); ""
+    // when the device has none.
+    char uniq[HID_LABEL_SIZE];
+    char phys[HID_LABEL_SIZE];
     int32_t vendor_id;   // -1 when unknown
     int32_t product_id;  // -1 when unknown
     // Usage page and usage of the first top-level collection; 0 when unknown.
@@ -35,6 +42,7 @@ struct hid_device_properties {
 };
 
 struct hid_platform_handle;
+struct hid_platform_lock;
 
 // The result of an open refused because another process is using the device.
 inline constexpr int32_t HID_PLATFORM_BUSY = EBUSY;
@@ -75,6 +83,17 @@ struct hid_platform_backend {
     // Closes the device and releases the handle. When input was started, `cancel` must have
     // been called first; handlers may still run until `cancelled` was delivered.
     int32_t (*close)(hid_platform_handle* handle);
+    // Optional. The open device's own unique ID and physical path, asked of the device behind
+    // the handle rather than of enumeration (the node may carry another device by now).
+    // Non-zero when the platform cannot tell; the enumeration's values then stand.
+    int32_t (*read_labels)(hid_platform_handle* handle, char* uniq, size_t uniq_size, char* phys,
+                           size_t phys_size);
+    // Optional. Takes the lock across processes of one headset identity (hid_transport.h),
+    // whatever node it has: HID_PLATFORM_BUSY when another process holds it, 0 with `*out`
+    // (nullptr where there are no locks to offer) otherwise. A lock is never taken twice by one
+    // process.
+    int32_t (*lock_identity)(void* ctx, const char* identity, hid_platform_lock** out);
+    void (*unlock_identity)(hid_platform_lock* lock);
 };
 
 // The backend the transport uses; the hidraw backend on /sys and /dev unless another

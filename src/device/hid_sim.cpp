@@ -16,7 +16,8 @@
 #include "device_clock.h"
 
 // Locks are taken in this order: the registry lock (devices and their models), the model's
-// own lock, the delivery lock (ports and their queues). Models push replies
+// own lock, then either the node lock (which device has which node) or the delivery lock
+// (ports and their queues). Models push replies
 // and removals under their own lock, so nothing that holds the delivery lock may call into a
 // model, and no handler runs under either lock.
 
@@ -76,6 +77,14 @@ struct Registry {
     int next_id = 1;
 };
 
+// Node numbers as the kernel hands them out: a device on the bus has one, the lowest free one
+// when it arrived; one that leaves the bus gives its number up, so a device coming back from
+// a restart may get a neighbour's old number. Registration ID to node number.
+struct Nodes {
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> taken;
+};
+
 struct Delivery {
     std::mutex mutex;
     std::condition_variable changed;
@@ -97,6 +106,56 @@ Delivery& delivery() {
     return *d;
 }
 
+Nodes& nodes() {
+    static Nodes* n = new Nodes;
+    return *n;
+}
+
+void release_node(int id) {
+    Nodes& n = nodes();
+    std::lock_guard lock(n.mutex);
+    std::erase_if(n.taken, [id](const auto& entry) { return entry.first == id; });
+}
+
+int node_of_locked(const Nodes& n, int id) {
+    for (const auto& [device, node] : n.taken) {
+        if (device == id) return node;
+    }
+    return 0;
+}
+
+int lowest_free_node_locked(const Nodes& n) {
+    int node = 1;
+    while (std::any_of(n.taken.begin(), n.taken.end(),
+                       [node](const auto& entry) { return entry.second == node; })) {
+        ++node;
+    }
+    return node;
+}
+
+// Gives up the nodes of devices seen off the bus and numbers those seen on it; returns the
+// node numbers in the order of `present` (id, on the bus).
+std::vector<int> refresh_nodes(const std::vector<std::pair<int, bool>>& present) {
+    Nodes& n = nodes();
+    std::lock_guard lock(n.mutex);
+    for (const auto& [id, on_bus] : present) {
+        if (!on_bus) std::erase_if(n.taken, [id](const auto& entry) { return entry.first == id; });
+    }
+    std::vector<int> numbers;
+    for (const auto& [id, on_bus] : present) {
+        int node = node_of_locked(n, id);
+        if (on_bus && node == 0) {
+            node = lowest_free_node_locked(n);
+            n.taken.emplace_back(id, node);
+        }
+        numbers.push_back(on_bus ? node : 0);
+    }
+    return numbers;
+}
+
+// The devices' presence, in registration order, and their node numbers after it.
+std::vector<int> refresh_all_locked(std::vector<std::pair<int, bool>>& present);
+
 SimDevice* find_device_locked(int id) {
     auto& devices = registry().devices;
     auto it = std::find_if(devices.begin(), devices.end(),
@@ -106,6 +165,22 @@ SimDevice* find_device_locked(int id) {
 
 bool device_present(const SimDevice& d) {
     return d.model->present(d.model->self);
+}
+
+std::vector<int> refresh_all_locked(std::vector<std::pair<int, bool>>& present) {
+    present.clear();
+    for (const SimDevice& d : registry().devices) {
+        present.emplace_back(d.id, d.model->present(d.model->self));
+    }
+    return refresh_nodes(present);
+}
+
+void format_node(int node, char* out, size_t size) {
+    if (node > 0) {
+        std::snprintf(out, size, "%s%d", kIdentityPrefix, node);
+    } else if (size > 0) {
+        out[0] = '\0';
+    }
 }
 
 int parse_identity(const char* identity) {
@@ -247,10 +322,14 @@ void sim_enumerate(void*, bool (*visit)(void* arg, const hid_device_properties* 
     std::vector<hid_device_properties> present;
     {
         std::lock_guard lock(registry().mutex);
-        for (const SimDevice& d : registry().devices) {
-            if (device_present(d)) {
-                present.push_back(d.props);
-            }
+        std::vector<std::pair<int, bool>> seen;
+        const std::vector<int> numbers = refresh_all_locked(seen);
+        const auto& devices = registry().devices;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            if (numbers[i] == 0) continue;
+            hid_device_properties props = devices[i].props;
+            format_node(numbers[i], props.identity, sizeof(props.identity));
+            present.push_back(props);
         }
     }
     for (const hid_device_properties& props : present) {
@@ -265,8 +344,14 @@ int32_t sim_open(void*, const char* identity, hid_platform_handle** out) {
         return EINVAL;
     }
     *out = nullptr;
-    const int id = parse_identity(identity);
+    const int node = parse_identity(identity);
     std::lock_guard lock(registry().mutex);
+    std::vector<std::pair<int, bool>> seen;
+    const std::vector<int> numbers = refresh_all_locked(seen);
+    int id = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (node != 0 && numbers[i] == node) id = seen[i].first;
+    }
     const SimDevice* device = find_device_locked(id);
     if (device == nullptr || !device_present(*device)) {
         return ENODEV;
@@ -278,6 +363,22 @@ int32_t sim_open(void*, const char* identity, hid_platform_handle** out) {
         delivery().ports.push_back(port);
     }
     *out = new hid_platform_handle{std::move(port), id};
+    return 0;
+}
+
+// The labels of the device the handle was opened on, which keeps them across its restarts.
+int32_t sim_read_labels(hid_platform_handle* handle, char* uniq, size_t uniq_size, char* phys,
+                        size_t phys_size) {
+    if (handle == nullptr || uniq == nullptr || phys == nullptr) {
+        return EINVAL;
+    }
+    std::lock_guard lock(registry().mutex);
+    const SimDevice* device = find_device_locked(handle->device_id);
+    if (device == nullptr) {
+        return ENODEV;
+    }
+    std::snprintf(uniq, uniq_size, "%s", device->props.uniq);
+    std::snprintf(phys, phys_size, "%s", device->props.phys);
     return 0;
 }
 
@@ -371,6 +472,9 @@ constexpr hid_platform_backend kSimBackend{
     .write_report = sim_write_report,
     .cancel = sim_cancel,
     .close = sim_close,
+    .read_labels = sim_read_labels,
+    .lock_identity = nullptr,
+    .unlock_identity = nullptr,
 };
 
 }  // namespace
@@ -382,15 +486,25 @@ int hid_sim_register(const hid_sim_model* model, const hid_device_properties* pr
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     SimDevice device{r.next_id++, model, *props};
-    hid_sim_identity(device.id, device.props.identity, sizeof(device.props.identity));
+    device.props.identity[0] = '\0';
     r.devices.push_back(device);
+    std::vector<std::pair<int, bool>> seen;
+    refresh_all_locked(seen);
     return device.id;
 }
 
 void hid_sim_identity(int id, char* out, size_t size) {
-    if (out != nullptr && size > 0) {
-        std::snprintf(out, size, "%s%d", kIdentityPrefix, id);
+    if (out == nullptr || size == 0) {
+        return;
     }
+    std::lock_guard lock(registry().mutex);
+    std::vector<std::pair<int, bool>> seen;
+    const std::vector<int> numbers = refresh_all_locked(seen);
+    int node = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].first == id) node = numbers[i];
+    }
+    format_node(node, out, size);
 }
 
 void hid_sim_unregister(int id) {
@@ -421,7 +535,14 @@ void hid_sim_port_push_removal(hid_sim_port* port) {
     push_event(port, SimEvent::Kind::removal, [](SimEvent&) {});
 }
 
+void hid_sim_device_arrived(int id) {
+    Nodes& n = nodes();
+    std::lock_guard lock(n.mutex);
+    if (node_of_locked(n, id) == 0) n.taken.emplace_back(id, lowest_free_node_locked(n));
+}
+
 void hid_sim_device_removed(int id) {
+    release_node(id);
     Delivery& d = delivery();
     std::lock_guard lock(d.mutex);
     for (const auto& port : d.ports) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,6 +51,8 @@ thread_local uint64_t t_busy_refusals = 0;
 struct hid_device {
     const hid_platform_backend* backend = nullptr;
     hid_platform_handle* handle = nullptr;
+    // The identity lock this open took (none when the process holds it for its selection).
+    hid_platform_lock* lock_held = nullptr;
     uint16_t product_id = 0;
     hid_input_handlers handlers{};
 
@@ -141,15 +144,60 @@ bool passes_product_test(int32_t product, uint16_t wanted) {
     return wanted != 0 ? product == wanted : !hid_is_excluded_product(low);
 }
 
-struct candidate_search {
-    uint16_t wanted;
-    std::vector<hid_device_properties> found;  // de-duplicated by identity, in order
-    std::vector<std::string> set_aside;        // identities passed over (hid_select_device)
+std::string_view text_of(const char* field, size_t size) {
+    return {field, strnlen(field, size)};
+}
+
+constexpr std::string_view kSerialPrefix = "serial:";
+constexpr std::string_view kPortPrefix = "port:";
+constexpr std::string_view kProductPrefix = "product:";
+
+std::string identity_of(const hid_device_properties& props) {
+    const std::string_view uniq = text_of(props.uniq, HID_LABEL_SIZE);
+    if (!uniq.empty()) return std::string(kSerialPrefix) + std::string(uniq);
+    const std::string_view phys = text_of(props.phys, HID_LABEL_SIZE);
+    if (!phys.empty()) return std::string(kPortPrefix) + std::string(phys);
+    char product[16];
+    std::snprintf(product, sizeof product, "0x%04X",
+                  static_cast<unsigned>(props.product_id & 0xFFFF));
+    return std::string(kProductPrefix) + product;
+}
+
+// A product identity names every headset of its product: the headset it stood for is
+// known only while it is the one connected.
+bool identity_matches(std::string_view identity, const hid_device_properties& props) {
+    if (identity.starts_with(kProductPrefix)) {
+        hid_device_properties bare{};
+        bare.product_id = props.product_id;
+        return identity == identity_of(bare);
+    }
+    return identity == identity_of(props);
+}
+
+std::string_view node_of(const hid_device_properties& props) {
+    const std::string_view path = text_of(props.node_path, HID_IDENTITY_SIZE);
+    return path.empty() ? text_of(props.identity, HID_IDENTITY_SIZE) : path;
+}
+
+// The job's chosen headset (hid_select_device).
+struct selection {
+    std::string identity;
+    // The identities connected when the choice was made: a headset carrying any other one
+    // arrived since.
+    std::vector<std::string> known;
+    hid_platform_lock* lock = nullptr;
+    const hid_platform_backend* lock_backend = nullptr;
 };
 
-// The devices searches pass over (hid_select_device).
-std::mutex g_set_aside_lock;
-std::vector<std::string> g_set_aside;
+std::mutex g_selection_lock;
+std::optional<selection> g_selection;
+
+thread_local std::string t_stranger;
+
+struct candidate_search {
+    uint16_t wanted;
+    std::vector<hid_device_properties> found;  // de-duplicated by node, in order
+};
 
 bool visit_candidate(void* arg, const hid_device_properties* props) {
     auto* search = static_cast<candidate_search*>(arg);
@@ -157,16 +205,64 @@ bool visit_candidate(void* arg, const hid_device_properties* props) {
     if (!has_vendor_usage(*props) || !passes_product_test(props->product_id, search->wanted)) {
         return true;
     }
-    const std::string_view identity(props->identity, strnlen(props->identity, HID_IDENTITY_SIZE));
-    if (std::find(search->set_aside.begin(), search->set_aside.end(), identity) !=
-        search->set_aside.end()) {
-        return true;
-    }
+    const std::string_view node = text_of(props->identity, HID_IDENTITY_SIZE);
     const bool known = std::any_of(search->found.begin(), search->found.end(), [&](const auto& p) {
-        return identity == std::string_view(p.identity, strnlen(p.identity, HID_IDENTITY_SIZE));
+        return node == text_of(p.identity, HID_IDENTITY_SIZE);
     });
     if (!known) search->found.push_back(*props);
     return true;
+}
+
+std::vector<hid_device_properties> enumerate_headsets(uint16_t product_id) {
+    candidate_search search{product_id, {}};
+    const hid_platform_backend* backend = hid_platform_current();
+    backend->enumerate(backend->ctx, visit_candidate, &search);
+    return std::move(search.found);
+}
+
+// The headsets a search finds: under a selection only the chosen one, and none while its
+// identity is ambiguous (noted as a stranger, as is a headset of an identity not seen at the
+// choice).
+std::vector<hid_device_properties> find_headsets(uint16_t product_id) {
+    std::vector<hid_device_properties> found = enumerate_headsets(product_id);
+    std::optional<selection> chosen;
+    {
+        const std::lock_guard guard(g_selection_lock);
+        if (!g_selection) return found;
+        chosen = selection{g_selection->identity, g_selection->known};
+    }
+    std::vector<hid_device_properties> matching;
+    for (const hid_device_properties& props : found) {
+        if (identity_matches(chosen->identity, props)) {
+            matching.push_back(props);
+            continue;
+        }
+        const std::string identity = identity_of(props);
+        if (std::find(chosen->known.begin(), chosen->known.end(), identity) ==
+            chosen->known.end()) {
+            t_stranger = identity + " on " + std::string(node_of(props));
+        }
+    }
+    if (matching.size() > 1) {
+        t_stranger = "more than one headset with " + chosen->identity;
+        hid_log("[HID] %zu headsets carry %s; none is used\n", matching.size(),
+                chosen->identity.c_str());
+        matching.clear();
+    }
+    return matching;
+}
+
+// The selection's identity when the process holds its lock, else "".
+std::string held_identity() {
+    const std::lock_guard guard(g_selection_lock);
+    return g_selection && g_selection->lock != nullptr ? g_selection->identity : std::string();
+}
+
+void release_selection_lock(selection& chosen) {
+    if (chosen.lock != nullptr && chosen.lock_backend->unlock_identity != nullptr) {
+        chosen.lock_backend->unlock_identity(chosen.lock);
+    }
+    chosen.lock = nullptr;
 }
 
 // --- waiting for replies ---
@@ -253,31 +349,60 @@ bool hid_is_excluded_product(uint16_t product_id) {
     return device_product_has(product_id, DEVICE_PRODUCT_NOT_A_HEADSET);
 }
 
-void hid_select_device(const char* identity) {
-    std::vector<std::string> others;
-    if (identity != nullptr) {
-        candidate_search search{0, {}, {}};
-        const hid_platform_backend* backend = hid_platform_current();
-        backend->enumerate(backend->ctx, visit_candidate, &search);
-        for (const hid_device_properties& props : search.found) {
-            std::string found(props.identity, strnlen(props.identity, HID_IDENTITY_SIZE));
-            if (found != identity) others.push_back(std::move(found));
-        }
+void hid_headset_identity(const hid_device_properties* props, char* out, size_t size) {
+    if (out == nullptr || size == 0) return;
+    std::snprintf(out, size, "%s", props != nullptr ? identity_of(*props).c_str() : "");
+}
+
+bool hid_identity_matches(const char* identity, const hid_device_properties* props) {
+    return identity != nullptr && props != nullptr && identity_matches(identity, *props);
+}
+
+hid_selection hid_select_device(const char* identity) {
+    {
+        const std::lock_guard guard(g_selection_lock);
+        if (g_selection) release_selection_lock(*g_selection);
+        g_selection.reset();
     }
-    const std::lock_guard guard(g_set_aside_lock);
-    g_set_aside = std::move(others);
+    if (identity == nullptr) return HID_SELECTED;
+    selection chosen{identity, {}};
+    size_t carriers = 0;
+    for (const hid_device_properties& props : enumerate_headsets(0)) {
+        chosen.known.push_back(identity_of(props));
+        if (identity_matches(identity, props)) ++carriers;
+    }
+    if (carriers == 0) return HID_SELECT_NONE;
+    if (carriers > 1) return HID_SELECT_AMBIGUOUS;
+    const hid_platform_backend* backend = hid_platform_current();
+    if (backend->lock_identity != nullptr) {
+        if (backend->lock_identity(backend->ctx, identity, &chosen.lock) != 0) {
+            return HID_SELECT_BUSY;
+        }
+        chosen.lock_backend = backend;
+    }
+    const std::lock_guard guard(g_selection_lock);
+    g_selection = std::move(chosen);
+    return HID_SELECTED;
+}
+
+bool hid_selection_active() {
+    const std::lock_guard guard(g_selection_lock);
+    return g_selection.has_value();
+}
+
+void hid_clear_stranger() {
+    t_stranger.clear();
+}
+
+bool hid_stranger(char* out, size_t size) {
+    if (out != nullptr && size > 0) std::snprintf(out, size, "%s", t_stranger.c_str());
+    return !t_stranger.empty();
 }
 
 size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t max) {
-    candidate_search search{product_id, {}, {}};
-    {
-        const std::lock_guard guard(g_set_aside_lock);
-        search.set_aside = g_set_aside;
-    }
-    const hid_platform_backend* backend = hid_platform_current();
-    backend->enumerate(backend->ctx, visit_candidate, &search);
-    if (out != nullptr) std::copy_n(search.found.begin(), std::min(max, search.found.size()), out);
-    return search.found.size();
+    const std::vector<hid_device_properties> found = find_headsets(product_id);
+    if (out != nullptr) std::copy_n(found.begin(), std::min(max, found.size()), out);
+    return found.size();
 }
 
 bool hid_find_device(uint16_t product_id, hid_device_properties* out) {
@@ -295,10 +420,8 @@ uint16_t hid_first_product_id() {
 
 bool hid_find_inaccessible(uint16_t product_id, char* node, size_t size) {
     if (node == nullptr || size == 0) return false;
-    candidate_search search{product_id, {}, {}};
     const hid_platform_backend* backend = hid_platform_current();
-    backend->enumerate(backend->ctx, visit_candidate, &search);
-    for (const hid_device_properties& props : search.found) {
+    for (const hid_device_properties& props : find_headsets(product_id)) {
         hid_platform_handle* handle = nullptr;
         const int32_t opened = backend->open(backend->ctx, props.identity, &handle);
         if (opened == 0 && handle != nullptr) {
@@ -313,12 +436,54 @@ bool hid_find_inaccessible(uint16_t product_id, char* node, size_t size) {
     return false;
 }
 
+namespace {
+
+// The node may have been handed to another headset between enumeration and open: the
+// device behind the handle must still carry the identity enumeration saw, when the platform
+// can tell.
+bool still_same_headset(const hid_platform_backend* backend, hid_platform_handle* handle,
+                        const hid_device_properties& props) {
+    if (backend->read_labels == nullptr) return true;
+    hid_device_properties opened = props;
+    if (backend->read_labels(handle, opened.uniq, sizeof opened.uniq, opened.phys,
+                             sizeof opened.phys) != 0) {
+        return true;
+    }
+    return identity_of(opened) == identity_of(props);
+}
+
+// The lock of the headset's identity for this open, unless the process holds it for its
+// selection. False when another process holds it.
+bool lock_for_open(const hid_platform_backend* backend, const hid_device_properties& props,
+                   hid_platform_lock** lock) {
+    *lock = nullptr;
+    if (backend->lock_identity == nullptr) return true;
+    const std::string identity = identity_of(props);
+    if (identity == held_identity()) return true;
+    return backend->lock_identity(backend->ctx, identity.c_str(), lock) == 0;
+}
+
+}  // namespace
+
 hid_device* hid_open(uint16_t product_id) {
     hid_device_properties props;
     if (!hid_find_device(product_id, &props)) return nullptr;
     const hid_platform_backend* backend = hid_platform_current();
     hid_platform_handle* handle = nullptr;
-    const int32_t opened = backend->open(backend->ctx, props.identity, &handle);
+    int32_t opened = backend->open(backend->ctx, props.identity, &handle);
+    hid_platform_lock* lock = nullptr;
+    if (opened == 0 && handle != nullptr) {
+        if (!still_same_headset(backend, handle, props)) {
+            hid_log("[HID] Open PID 0x%04X: %s now carries another headset\n", product_id,
+                    props.identity);
+            backend->close(handle);
+            return nullptr;
+        }
+        if (!lock_for_open(backend, props, &lock)) {
+            backend->close(handle);
+            opened = HID_PLATFORM_BUSY;
+        }
+    }
     if (opened == HID_PLATFORM_BUSY) {
         ++t_busy_refusals;
         hid_log("[HID] Open PID 0x%04X refused: another updater is using the headset\n",
@@ -333,10 +498,12 @@ hid_device* hid_open(uint16_t product_id) {
     auto* dev = new (std::nothrow) hid_device;
     if (dev == nullptr) {
         backend->close(handle);
+        if (lock != nullptr) backend->unlock_identity(lock);
         return nullptr;
     }
     dev->backend = backend;
     dev->handle = handle;
+    dev->lock_held = lock;
     dev->product_id = product_id;
     // Without a largest input report size there is no input to deliver; the device still
     // opens and accepts requests, and every wait fails.
@@ -348,6 +515,7 @@ hid_device* hid_open(uint16_t product_id) {
     if (backend->start_input(handle, buffer_size, &dev->handlers) != 0) {
         hid_log("[HID] Input setup PID 0x%04X failed: %d\n", product_id, DEVICE_ERR_UNSPECIFIED);
         backend->close(handle);
+        if (lock != nullptr) backend->unlock_identity(lock);
         delete dev;
         return nullptr;
     }
@@ -362,6 +530,8 @@ bool hid_close(hid_device* device) {
     bool ok = true;
     const int32_t closed = backend->close(device->handle);
     device->handle = nullptr;
+    if (device->lock_held != nullptr) backend->unlock_identity(device->lock_held);
+    device->lock_held = nullptr;
     if (closed != 0) {
         hid_log("[HID] Close PID 0x%04X failed: 0x%08X\n", device->product_id,
                 static_cast<unsigned>(closed));

@@ -48,12 +48,41 @@ uint16_t hid_first_product_id();
 // of `out` and returns how many matched in all.
 size_t hid_list_devices(uint16_t product_id, hid_device_properties* out, size_t max);
 
-// For a program told which of several headsets to use: from now on every search passes over
-// the headsets present now other than the one with this identity (as enumeration reports it).
-// The others are set aside rather than the one chosen kept, because a headset that restarts
-// after an update comes back under a new identity. nullptr lifts it. Set before device work
+// A headset's identity: what stays the same across its restarts, whatever node the kernel
+// gives it, in this order: its serial number ("serial:ABC123", HID_UNIQ), its USB port path
+// ("port:usb-0000:00:14.0-2/input3", HID_PHYS), else its product ID alone ("product:0x3350"),
+// which tells it apart only while no other headset of that product is connected.
+inline constexpr size_t HID_HEADSET_IDENTITY_SIZE = HID_LABEL_SIZE + 16;
+void hid_headset_identity(const hid_device_properties* props, char* out, size_t size);
+// Whether `props` is the headset `identity` names.
+bool hid_identity_matches(const char* identity, const hid_device_properties* props);
+
+enum hid_selection {
+    HID_SELECTED = 0,
+    HID_SELECT_NONE,       // no connected headset carries the identity
+    HID_SELECT_AMBIGUOUS,  // more than one connected headset carries it
+    HID_SELECT_BUSY,       // another process holds the lock of that headset
+};
+
+// For a job that chose its headset: from now on every search finds only the headset with
+// this identity, whatever node it is on (the legacy family's mode change and every restart
+// re-enumerate it, and the kernel hands out the lowest free node number). A node carrying
+// another identity is never used, even one with the chosen node's old name. While more than
+// one connected headset carries the identity, searches find none. The lock of the identity
+// across processes is held from here until the selection is lifted (nullptr) or the process
+// ends, so that no other updater takes the headset between the job's opens or during its
+// restart; the opens of this process then need no lock of their own. Set before device work
 // starts, not while it runs.
-void hid_select_device(const char* identity);
+hid_selection hid_select_device(const char* identity);
+// Whether a selection is in force.
+bool hid_selection_active();
+
+// Under a selection, a search of this thread that met a headset of the wanted product whose
+// identity was not connected when the selection was made (a headset that came back as
+// something else, another one plugged in meanwhile), or met the identity twice, keeps its
+// description ("serial:XYZ on /dev/hidraw0") until cleared. Empty when none.
+void hid_clear_stranger();
+bool hid_stranger(char* out, size_t size);
 
 // Opens the headset with this product ID and sets up input delivery; nullptr when it is not
 // found or cannot be opened.

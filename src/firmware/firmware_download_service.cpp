@@ -19,6 +19,8 @@
 #include "file_system_error.h"
 #include "firmware_file_url.h"
 #include "firmware_update_workflow_error.h"
+#include "image_container.h"
+#include "network_cause.h"
 #include "network_error.h"
 
 namespace {
@@ -37,9 +39,22 @@ QCoro::Task<T> awaitTransfer(QCoro::Task<T> transfer, std::stop_token stop) {
     }
 }
 
-void checkStatus(const std::optional<int>& statusCode) {
+template <typename Response>
+void checkStatus(const Response& response) {
+    const std::optional<int>& statusCode = response.statusCode;
     if (!statusCode) throw Workflow::invalidServerResponse();
-    if (*statusCode < 200 || *statusCode > 299) throw Workflow::serverStatusCode(*statusCode);
+    if (*statusCode < 200 || *statusCode > 299) {
+        Workflow error = Workflow::serverStatusCode(*statusCode);
+        error.setDetail(NetworkCause::forStatus(*statusCode, response.retryAfter));
+        throw error;
+    }
+}
+
+// An image whose end the server did not mark and that does not hold together (its sections'
+// digests and sizes are checked) was cut on the way, not damaged on the server.
+void refuseCutImage(bool endKnown, const firmware_source& source) {
+    if (!endKnown && image_get_product_id(&source) == DEVICE_ERR_INVALID_FIRMWARE)
+        throw NetworkCause::cutTransfer();
 }
 
 QString sizeText(qint64 bytes) {
@@ -96,11 +111,14 @@ QCoro::Task<FirmwarePayload> downloadIntoMemory(
                                          std::move(progress));
     const HttpResponse response = co_await awaitTransfer(std::move(transfer), stop);
     throwIfCancelled(stop);
-    checkStatus(response.statusCode);
+    checkStatus(response);
     // The transfer stopped at the limit, so the body is not there to be measured.
     if (response.bodyOverLimit) throw overSizeLimit(sizeLimit);
     if (response.body.isEmpty()) throw Workflow::emptyFirmwareData();
     if (response.body.size() > sizeLimit) throw overSizeLimit(sizeLimit);
+    refuseCutImage(response.endKnown,
+                   {nullptr, reinterpret_cast<const uint8_t*>(response.body.constData()),
+                    static_cast<size_t>(response.body.size())});
     co_return FirmwarePayload::memory(response.body);
 }
 
@@ -114,8 +132,10 @@ QCoro::Task<FirmwarePayload> downloadIntoFile(
     const HttpFileResponse response = co_await awaitTransfer(std::move(transfer), stop);
     DownloadedFile downloaded(response.filePath);
     throwIfCancelled(stop);
-    checkStatus(response.statusCode);
+    checkStatus(response);
     if (response.bodyOverLimit) throw overSizeLimit(sizeLimit);
+    const QByteArray nativePathBytes = QFile::encodeName(downloaded.path());
+    refuseCutImage(response.endKnown, {nativePathBytes.constData(), nullptr, 0});
 
     const QString destination =
         QDir(directory).filePath(QString::fromLatin1(FirmwareDownloadService::kTemporaryFileName));

@@ -5,6 +5,7 @@
 
 #include "firmware_update_workflow_error.h"
 #include "manifest_text.h"
+#include "network_cause.h"
 
 FirmwareManifestService::FirmwareManifestService(QUrl baseURL, QString manifestPath,
                                                  std::shared_ptr<HttpClient> http)
@@ -27,8 +28,22 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareManifestService::fetchUpdateInfo(
     const HttpResponse response = co_await http->get(manifestURL, options, std::move(stop));
     if (!response.statusCode) throw FirmwareUpdateWorkflowError::invalidServerResponse();
     const int status = *response.statusCode;
-    if (status < 200 || status > 299) throw FirmwareUpdateWorkflowError::serverStatusCode(status);
+    if (status < 200 || status > 299) {
+        auto error = FirmwareUpdateWorkflowError::serverStatusCode(status);
+        error.setDetail(NetworkCause::forStatus(status, response.retryAfter));
+        throw error;
+    }
     if (response.bodyOverLimit) throw FirmwareUpdateWorkflowError::invalidServerResponse();
+    // Without a marked end, only a last line that ended shows the body came whole.
+    if (!response.endKnown && (response.body.isEmpty() || endsInsideLine(response.body))) {
+        throw NetworkCause::cutTransfer();
+    }
+    // A page in the manifest's place would otherwise read as a list without the product.
+    if (!isManifestText(decodeManifestText(response.body))) {
+        auto error = FirmwareUpdateWorkflowError::invalidServerResponse();
+        error.setDetail(NetworkCause::notAFirmwareList());
+        throw error;
+    }
     co_return parseManifest(response.body, productName, manifestURL, downloadBaseURL);
 }
 

@@ -22,9 +22,11 @@ class FirmwareManifestService {
     FirmwareManifestService(QUrl baseURL, QString manifestPath, std::shared_ptr<HttpClient> http);
 
     // One GET of the manifest, then parseManifest. Errors: NetworkError unchanged (also for
-    // a stop request), FirmwareUpdateWorkflowError serverStatusCode or invalidServerResponse
-    // (also for a body over kManifestSizeLimit). A product the manifest does not list is no error
-    // (isFoundOnServer false).
+    // a stop request, and for a body without a marked end whose last line was cut),
+    // FirmwareUpdateWorkflowError serverStatusCode or invalidServerResponse (also for a body
+    // over kManifestSizeLimit, and for one that is no manifest, such as a sign-in page; the
+    // detail says which). A product the manifest does not list is no error (isFoundOnServer
+    // false).
     QCoro::Task<FirmwareUpdateInfo> fetchUpdateInfo(QString productName,
                                                     std::stop_token stop) const;
 

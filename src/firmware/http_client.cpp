@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +15,17 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <new>
 
+#include "address_family_race.h"
 #include "address_policy.h"
+#include "environment_proxy.h"
 #include "file_system_error.h"
 #include "main_thread.h"
+#include "network_cause.h"
 #include "network_error.h"
 
 namespace {
@@ -31,6 +36,13 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // What Qt's network thread may read ahead of us: enough to keep the connection busy, little
 // next to an image, so a body is not held a second time in chunks on their way to us.
 constexpr qint64 kReadAhead = 1 << 20;
+// A body without a marked end (HTTP/1 without a length or chunks) ends when its connection
+// does. Over TLS the server says so with close_notify, which Qt 6.4 neither reports nor acts on:
+// it waits for the TCP close, and a server that waits for the client to close first holds the
+// transfer until the stall timer. Such a body is taken as ended once this long passes without
+// a byte after its first, and handed over as not known whole (HttpResponse::endKnown), for its
+// reader to judge.
+constexpr std::chrono::milliseconds kQuietEnd{1000};
 
 bool isHttpScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -214,6 +226,10 @@ class FrameAlive {
 
 struct Outcome {
     std::optional<int> statusCode;
+    bool endKnown = true;
+    // The body had no marked end, and nothing came for kQuietEnd: the client ended it.
+    bool endedQuietly = false;
+    std::optional<std::chrono::seconds> retryAfter;
     bool refusedBySink = false;
     // Why the client itself ended the transfer: a refused redirect, a body too slow.
     std::optional<NetworkError> failure;
@@ -267,7 +283,47 @@ NetworkError failureOf(const QNetworkReply& reply, const std::optional<int>& sta
                                                           "Decompression failed: the server "
                                                           "sent a damaged compressed body")));
     }
-    return NetworkError(error, reason);
+    NetworkError failure(error, reason);
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError) {
+        failure.setDetail(NetworkCause::proxyPasswordNeeded());
+    } else if (status && *status >= 200 && *status < 300 &&
+               error == QNetworkReply::RemoteHostClosedError) {
+        // The answer had begun: the connection ended inside its body.
+        failure.setDetail(NetworkCause::transferCut());
+    }
+    return failure;
+}
+
+// Whether the answer marks its body's end, so a body that stops early fails in Qt instead of
+// passing for a whole one.
+bool announcesEnd(const QNetworkReply& reply) {
+    if (reply.attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) return true;
+    if (reply.hasRawHeader("Content-Length")) return true;
+    return reply.rawHeader("Transfer-Encoding").toLower().contains("chunked");
+}
+
+std::optional<std::chrono::seconds> retryAfterOf(const QNetworkReply& reply) {
+    const QByteArray value = reply.rawHeader("Retry-After").trimmed();
+    if (value.isEmpty()) return std::nullopt;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number) {
+        if (seconds < 0) return std::nullopt;
+        return std::chrono::seconds(seconds);
+    }
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!when.isValid()) return std::nullopt;
+    return std::chrono::seconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)));
+}
+
+// Refuses a request the environment's proxy setting cannot carry, rather than going around
+// the proxy the user set.
+std::optional<NetworkError> proxyRefusal(const QUrl& url) {
+    const auto proxy = proxyForUrl(url, ProxyEnvironment::fromProcess());
+    if (const auto* problem = std::get_if<QString>(&proxy)) {
+        return NetworkError(QNetworkReply::UnknownProxyError, *problem);
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
@@ -280,6 +336,14 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
     Outcome outcome;
     TransferPace pace(std::move(clock));
     const FrameAlive frame;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(kQuietEnd);
+    QObject::connect(&quiet, &QTimer::timeout, raw, [guarded, alive = frame.flag(), &outcome] {
+        if (!*alive || outcome.failure || outcome.refusedBySink) return;
+        outcome.endedQuietly = true;
+        abortLater(guarded);
+    });
 
     // Every hop passes the address rule against the address it came from (the reply's own
     // url() already names the target when Qt asks).
@@ -288,13 +352,17 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
                       from = request.url()](const QUrl& target) mutable {
                          if (!*alive || outcome.failure) return;
                          const std::optional<QString> refusal = addressRefusal(target, from);
-                         if (!refusal) {
+                         if (refusal) {
+                             outcome.failure =
+                                 NetworkError(QNetworkReply::InsecureRedirectError, *refusal);
+                         } else {
+                             outcome.failure = proxyRefusal(target);
+                         }
+                         if (!outcome.failure) {
                              from = target;
                              Q_EMIT raw->redirectAllowed();
                              return;
                          }
-                         outcome.failure =
-                             NetworkError(QNetworkReply::InsecureRedirectError, *refusal);
                          abortLater(guarded);
                      });
     QObject::connect(
@@ -306,6 +374,7 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
             if (!outcome.statusCode || (*outcome.statusCode >= 300 && *outcome.statusCode < 400)) {
                 return;
             }
+            outcome.endKnown = announcesEnd(*raw);
             bool known = false;
             const qint64 length =
                 raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -316,8 +385,10 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
         });
     // Bytes after a refusal are read and dropped until the abort lands.
     QObject::connect(raw, &QIODevice::readyRead, raw,
-                     [raw, guarded, alive = frame.flag(), &sink, &outcome, &pace] {
+                     [raw, guarded, alive = frame.flag(), &sink, &outcome, &pace, &quiet] {
                          if (!*alive) return;
+                         // From the first byte on: a server may think before it sends.
+                         if (!outcome.endKnown) quiet.start();
                          while (raw->bytesAvailable() > 0) {
                              const QByteArray chunk = raw->read(kReadChunk);
                              if (chunk.isEmpty()) return;
@@ -350,10 +421,16 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager,
     if (outcome.failure) throw *outcome.failure;
     if (const std::optional<int> status = statusOf(*raw)) outcome.statusCode = status;
     if (outcome.refusedBySink) co_return outcome;
+    if (outcome.endedQuietly) {
+        outcome.endKnown = false;
+        co_return outcome;
+    }
 
     if (!isHttpAnswer(raw->error(), outcome.statusCode)) {
         throw failureOf(*raw, outcome.statusCode);
     }
+    outcome.endKnown = announcesEnd(*raw);
+    outcome.retryAfter = retryAfterOf(*raw);
     while (!outcome.refusedBySink && raw->bytesAvailable() > 0) {
         const QByteArray chunk = raw->read(kReadChunk);
         if (chunk.isEmpty()) break;
@@ -366,6 +443,34 @@ void refuseAddress(const QUrl& url, const QUrl& origin) {
     if (const std::optional<QString> refusal = addressRefusal(url, origin)) {
         throw NetworkError(QNetworkReply::InsecureRedirectError, *refusal);
     }
+    if (std::optional<NetworkError> refusal = proxyRefusal(url)) throw std::move(*refusal);
+}
+
+// Whether the request may offer HTTP/2: always through a proxy (the proxy is what is connected
+// to), and on a direct connection unless the name's IPv6 side did not answer in time.
+QCoro::Task<bool> http2Allowed(AddressFamilyRace families, QUrl url, std::stop_token stop) {
+    const auto proxy = proxyForUrl(url, ProxyEnvironment::fromProcess());
+    const auto* chosen = std::get_if<QNetworkProxy>(&proxy);
+    if (!chosen || chosen->type() != QNetworkProxy::NoProxy) co_return true;
+    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    co_return co_await families.http2Allowed(
+        url.host(), static_cast<quint16>(url.port(https ? 443 : 80)), std::move(stop));
+}
+
+// The certificates OpenSSL would read for SSL_CERT_FILE (one file) and SSL_CERT_DIR (folders,
+// separated by colons). Files that hold no PEM certificate are skipped, as OpenSSL does.
+QList<QSslCertificate> environmentCaCertificates() {
+    QList<QSslCertificate> certificates;
+    if (const QString file = qEnvironmentVariable("SSL_CERT_FILE"); !file.isEmpty()) {
+        certificates += QSslCertificate::fromPath(file, QSsl::Pem);
+    }
+    const QString folders = qEnvironmentVariable("SSL_CERT_DIR");
+    for (const QString& folder : folders.split(u':', Qt::SkipEmptyParts)) {
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Readable)) {
+            certificates += QSslCertificate::fromPath(entry.filePath(), QSsl::Pem);
+        }
+    }
+    return certificates;
 }
 
 // Creates `directory` owner-only when it does not exist yet.
@@ -393,6 +498,7 @@ struct HttpClient::State {
     std::optional<QSslConfiguration> tls;
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
     Clock clock = [] { return std::chrono::steady_clock::now(); };
+    AddressFamilyRace families;
 
     QNetworkRequest request(const QUrl& url, bool ephemeral) const {
         QNetworkRequest request(url);
@@ -414,12 +520,19 @@ struct HttpClient::State {
     }
 
     std::shared_ptr<QNetworkAccessManager> sharedManager() {
-        if (!manager) manager = std::make_shared<QNetworkAccessManager>();
+        if (!manager) {
+            manager = std::make_shared<QNetworkAccessManager>();
+            manager->setProxyFactory(new EnvironmentProxyFactory);
+        }
         return manager;
     }
 };
 
-HttpClient::HttpClient() : state_(std::make_unique<State>()) {}
+HttpClient::HttpClient() : state_(std::make_unique<State>()) {
+    if (const QList<QSslCertificate> extra = environmentCaCertificates(); !extra.isEmpty()) {
+        addCaCertificates(extra);
+    }
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -445,16 +558,20 @@ void HttpClient::setClock(Clock clock) {
 
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
                                           std::stop_token stop) {
-    if (!isHttpScheme(url)) co_return HttpResponse{std::nullopt, {}};
+    if (!isHttpScheme(url)) co_return HttpResponse{};
     if (stop.stop_requested()) throw NetworkError::cancelled();
     refuseAddress(url, options.origin);
     // The manager stays for the whole transfer, even when this client goes first.
     const std::shared_ptr<QNetworkAccessManager> manager = state_->sharedManager();
-    const QNetworkRequest request = state_->request(url, options.ephemeral);
+    QNetworkRequest request = state_->request(url, options.ephemeral);
+    const HttpClient::Clock clock = state_->clock;
     MemorySink sink(options.bodyLimit);
+    if (!co_await http2Allowed(state_->families, url, stop)) {
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
+    if (stop.stop_requested()) throw NetworkError::cancelled();
 
-    const Outcome outcome =
-        co_await perform(manager, request, state_->clock, stop, sink, options.progress);
+    const Outcome outcome = co_await perform(manager, request, clock, stop, sink, options.progress);
     if (sink.outOfMemory()) {
         throw NetworkError(
             QNetworkReply::UnknownContentError,
@@ -463,6 +580,8 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options,
 
     HttpResponse response;
     response.statusCode = outcome.statusCode;
+    response.endKnown = outcome.endKnown;
+    response.retryAfter = outcome.retryAfter;
     response.bodyOverLimit = sink.overLimit();
     response.body = sink.takeBody();
     co_return response;
@@ -475,7 +594,12 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     if (stop.stop_requested()) throw NetworkError::cancelled();
     refuseAddress(url, options.origin);
     const std::shared_ptr<QNetworkAccessManager> manager = state_->sharedManager();
-    const QNetworkRequest request = state_->request(url, false);
+    QNetworkRequest request = state_->request(url, false);
+    const HttpClient::Clock clock = state_->clock;
+    if (!co_await http2Allowed(state_->families, url, stop)) {
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
+    if (stop.stop_requested()) throw NetworkError::cancelled();
 
     ensurePrivateDirectory(directory);
     // Created exclusively and owner-only; removed with the object unless kept below.
@@ -487,7 +611,7 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     FileSink sink(file, options.bodyLimit);
 
     const Outcome outcome =
-        co_await perform(manager, request, state_->clock, stop, sink, std::move(options.progress));
+        co_await perform(manager, request, clock, stop, sink, std::move(options.progress));
 
     if (sink.failure()) {
         throw FileSystemError(FileSystemError::Operation::writeFile, file.fileName(),
@@ -495,6 +619,8 @@ QCoro::Task<HttpFileResponse> HttpClient::download(QUrl url, QString directory,
     }
     HttpFileResponse response;
     response.statusCode = outcome.statusCode;
+    response.endKnown = outcome.endKnown;
+    response.retryAfter = outcome.retryAfter;
     // The part received is dropped with the temporary file.
     if (sink.overLimit()) {
         response.bodyOverLimit = true;

@@ -2,7 +2,9 @@
 // through Qt Network. Every call suspends its coroutine while the network works; a stop
 // request aborts the transfer and the call fails with NetworkError::cancelled().
 //
-// TLS certificates are always verified. Every address, the first and each redirect's, must
+// TLS certificates are always verified, against the system's CAs and those in the files named
+// by SSL_CERT_FILE and SSL_CERT_DIR (as OpenSSL reads them). Proxies come from the environment
+// as curl reads it (environment_proxy.h). Every address, the first and each redirect's, must
 // pass the address rule (address_policy.h: https anywhere, plain http only on loopback, never
 // from https down to http); a refused one fails with NetworkError InsecureRedirectError and
 // sends nothing there. Only http and https URLs are requested: any other scheme gives a
@@ -29,10 +31,18 @@
 
 class QNetworkAccessManager;
 
+// Both responses say too:
+// - endKnown: the server marked where the body ends (a length that matched, chunks, an HTTP/2
+//   stream's end). Without a mark the body ended where the connection did, and a connection
+//   cut in the middle looks the same: Qt reports neither TLS's close_notify nor its absence.
+// - retryAfter: the answer's Retry-After, as a wait from now.
+
 struct HttpResponse {
     std::optional<int> statusCode;  // absent when the answer was not HTTP
     QByteArray body;                // empty when over the limit
     bool bodyOverLimit = false;     // the body grew past the request's limit; transfer stopped
+    bool endKnown = true;
+    std::optional<std::chrono::seconds> retryAfter = std::nullopt;
 };
 
 struct HttpFileResponse {
@@ -41,6 +51,8 @@ struct HttpFileResponse {
     // into place or removes it.
     QString filePath;
     bool bodyOverLimit = false;  // the body grew past the request's limit; no file is left
+    bool endKnown = true;
+    std::optional<std::chrono::seconds> retryAfter = std::nullopt;
 };
 
 struct HttpRequestOptions {

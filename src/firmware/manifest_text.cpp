@@ -38,6 +38,24 @@ QList<QStringList> manifestRecords(const QString& text) {
     return records;
 }
 
+bool isManifestText(const QString& text) {
+    const QStringView content = QStringView(text).trimmed();
+    const QStringView body =
+        content.startsWith(QChar(0xFEFF)) ? content.sliced(1).trimmed() : content;
+    if (body.isEmpty()) return true;
+    if (body.startsWith(u'<')) return false;
+    for (const QStringList& fields : manifestRecords(text)) {
+        if (fields.size() >= 2 && !fields[0].isEmpty()) return true;
+    }
+    return false;
+}
+
+bool endsInsideLine(const QByteArray& body) {
+    if (body.isEmpty()) return false;
+    const char last = body.back();
+    return last != '\n' && last != '\r';
+}
+
 QString withoutLeadingV(QStringView version) {
     while (version.startsWith(u'v', Qt::CaseInsensitive))
         version = version.sliced(1);

@@ -20,5 +20,13 @@ QString decodeManifestText(const QByteArray& body);
 // a CR LF pair leaves a blank line in between, which is skipped.
 QList<QStringList> manifestRecords(const QString& text);
 
+// Whether `text` can be a manifest: no markup (the sign-in page a captive network answers with in
+// the server's place) and, unless it is blank, at least one line of a name and a further field.
+bool isManifestText(const QString& text);
+
+// Whether a body that ended where its connection did, without a mark of its end, was cut: a
+// manifest's every line ends with a line break, so a last line without one is half a line.
+bool endsInsideLine(const QByteArray& body);
+
 // `version` without its leading 'v' and 'V' characters ("vV1.2" → "1.2").
 QString withoutLeadingV(QStringView version);

@@ -160,8 +160,10 @@ void DeviceBridge::installFirmware(uint16_t productId, const FirmwarePayload& pa
     // The device link keeps no reference past the call.
     context.reset();
     if (status == DEVICE_OK) return;
-    throw FirmwareUpdateWorkflowError::deviceOperationFailed(status, deviceStatusText(status),
-                                                             outcome.applied, outcome.restart_lost);
+    throw FirmwareUpdateWorkflowError::deviceOperationFailed(
+        status, deviceStatusText(status), outcome.applied, outcome.restart_lost,
+        QString::fromUtf8(outcome.stranger, static_cast<qsizetype>(strnlen(
+                                                outcome.stranger, sizeof outcome.stranger))));
 }
 
 int32_t DeviceBridge::readImageProductId(const FirmwarePayload& payload) {

@@ -11,6 +11,7 @@
 #include "device_status_text.h"
 #include "firmware_update_workflow_error.h"
 #include "firmware_version_utils.h"
+#include "hid_transport.h"
 #include "worker_job.h"
 
 namespace {
@@ -19,6 +20,32 @@ namespace {
 bool toleratesFormatOne(uint16_t productId) {
     return device_product_has(productId, DEVICE_PRODUCT_FORMAT_ONE_TOLERATED);
 }
+
+// Keeps the device calls of one installation, its restart and its verification to the headset
+// found when it starts, by that headset's identity, unless the program chose its headset
+// already (the command-line tool's --device). Headsets that cannot be told apart are left as
+// they were: the first found, as before the choice existed.
+class HeadsetPin {
+  public:
+    explicit HeadsetPin(uint16_t productId) {
+        hid_device_properties props;
+        if (hid_selection_active() || !hid_find_device(productId, &props)) return;
+        char identity[HID_HEADSET_IDENTITY_SIZE];
+        hid_headset_identity(&props, identity, sizeof identity);
+        const hid_selection selected = hid_select_device(identity);
+        if (selected == HID_SELECT_BUSY)
+            throw FirmwareUpdateWorkflowError::operationInProgress(true);
+        owned_ = selected == HID_SELECTED;
+    }
+    ~HeadsetPin() {
+        if (owned_) hid_select_device(nullptr);
+    }
+    HeadsetPin(const HeadsetPin&) = delete;
+    HeadsetPin& operator=(const HeadsetPin&) = delete;
+
+  private:
+    bool owned_ = false;
+};
 
 }  // namespace
 
@@ -44,6 +71,7 @@ QCoro::Task<QString> FirmwareUpdateService::installAndVerify(
     uint16_t productId, FirmwarePayload payload, QString expectedVersion,
     ButtonPromptHandler handler, std::stop_token stop, TransferProgressHandler progress,
     VersionMatch match, std::function<void()> verifying, InstallStepHandler step) const {
+    const HeadsetPin pin(productId);
     std::optional<FirmwareUpdateWorkflowError> unconfirmed;
     try {
         co_await install(productId, std::move(payload), std::move(handler), stop,

@@ -124,8 +124,10 @@ E E::productMismatch(uint16_t expected, uint16_t actual) {
 E E::versionVerificationFailed(QString expected, QString current) {
     return E(VersionVerificationFailed{std::move(expected), std::move(current)});
 }
-E E::deviceOperationFailed(int32_t code, QString message, bool applied, bool restartLost) {
-    return E(DeviceOperationFailed{code, std::move(message), applied, restartLost});
+E E::deviceOperationFailed(int32_t code, QString message, bool applied, bool restartLost,
+                           QString stranger) {
+    return E(
+        DeviceOperationFailed{code, std::move(message), applied, restartLost, std::move(stranger)});
 }
 E E::invalidServerResponse() {
     return E(InvalidServerResponse{});

@@ -40,6 +40,8 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
         // restartLost: the headset did not come back on the bus after a restart.
         bool applied = false;
         bool restartLost = false;
+        // With restartLost: the headset that answered in its place, by identity and node.
+        QString stranger{};
         bool operator==(const DeviceOperationFailed&) const = default;
     };
     struct InvalidServerResponse {
@@ -82,7 +84,8 @@ class FirmwareUpdateWorkflowError final : public UpdaterError {
     static FirmwareUpdateWorkflowError versionVerificationFailed(QString expected, QString current);
     static FirmwareUpdateWorkflowError deviceOperationFailed(int32_t code, QString message,
                                                              bool applied = false,
-                                                             bool restartLost = false);
+                                                             bool restartLost = false,
+                                                             QString stranger = QString());
     static FirmwareUpdateWorkflowError invalidServerResponse();
     static FirmwareUpdateWorkflowError emptyFirmwareFileName();
     static FirmwareUpdateWorkflowError downloadedFileMissing();

@@ -173,7 +173,7 @@ void FirmwareUpdateFlow::applyFailure(const std::exception_ptr& error, QUuid att
                              ? UpdaterPopup::downloadFailed(device.displayName)
                              : UpdaterPopup::updateFailed(device.displayName);
     // What happened and the headset's state, under the popup's message.
-    popup.detail = ViewTaskError::detail(error);
+    popup.detail = decoded.detail;
     root_.setPopup(std::move(popup));
 }
 

@@ -7,7 +7,8 @@
 // QML finds an enumerator whose name starts in lower case only through its enumeration's
 // name, so the short form (Ui.loadingView) is undefined.
 // - the singleton `Format`: displayVersion(text), normalizedVersion(text) (the "-" form),
-//   productDisplayInfo(variant), systemFont(pixelSize).
+//   productDisplayInfo(variant), systemFont(pixelSize);
+// - the singleton `WindowMove`, declared in window_move.h: the window system's moves.
 #pragma once
 
 #include <QtQml/qqml.h>

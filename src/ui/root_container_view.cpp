@@ -316,7 +316,7 @@ void RootContainerView::applyCheckFailure(const std::exception_ptr& error) {
     std::optional<UpdaterPopup> popup = popupForCheckError(decoded);
     // The reason of a network failure (a proxy asking for a password, a busy server) under the
     // popup's message.
-    if (popup) popup->detail = ViewTaskError::detail(error);
+    if (popup) popup->detail = decoded.detail;
     setPopup(std::move(popup));
 }
 

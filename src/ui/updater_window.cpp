@@ -1,12 +1,15 @@
 #include "updater_window.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <qpa/qplatformnativeinterface.h>
 #include <QColor>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
 #include <QQuickWindow>
 #include <QRegion>
+#include <QScreen>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QUrl>
@@ -25,13 +28,24 @@
 namespace {
 
 constexpr QSize kContentSize(800, 600);
+// Main.qml's shadowMargin while there is a band.
+constexpr int kBandWidth = 24;
 
 int shadowMargin(const QQuickWindow& window) {
     return window.property("shadowMargin").toInt();
 }
 
+// The content's rectangle in the window's device pixels, which the X server's shapes are given
+// in. Fractional scales (1.25, 1.5) round each edge to the pixel it is drawn at.
+QRect inDevicePixels(const QRect& rect, qreal ratio) {
+    const auto at = [ratio](int logical) { return qRound(logical * ratio); };
+    return QRect(QPoint(at(rect.left()), at(rect.top())),
+                 QPoint(at(rect.left() + rect.width()) - 1, at(rect.top() + rect.height()) - 1));
+}
+
 // Clicks on the shadow band fall through to the windows behind it. X11's own input shape:
-// Qt's window mask on X11 is the bounding shape, which would clip the shadow away.
+// Qt's window mask on X11 is the bounding shape, which would clip the shadow away. Elsewhere
+// (Wayland's input region) the window's mask, which Qt scales itself.
 void setInputRegion(QQuickWindow& window, const QRect& content) {
     const bool whole = content.size() == window.size();
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -44,13 +58,28 @@ void setInputRegion(QQuickWindow& window, const QRect& content) {
     if (whole) {
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
     } else {
+        const QRect device = inDevicePixels(content, window.devicePixelRatio());
         const xcb_rectangle_t rectangle{
-            static_cast<int16_t>(content.x()), static_cast<int16_t>(content.y()),
-            static_cast<uint16_t>(content.width()), static_cast<uint16_t>(content.height())};
+            static_cast<int16_t>(device.x()), static_cast<int16_t>(device.y()),
+            static_cast<uint16_t>(device.width()), static_cast<uint16_t>(device.height())};
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
                              XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1, &rectangle);
     }
     xcb_flush(connection);
+}
+
+// On Wayland the band is declared as the window's custom margins: the xdg-surface window
+// geometry that the compositor snaps, tiles and places by is then the content alone. Qt 6.4
+// offers this only through its platform plugin's "setmargins" function.
+void setWaylandMargins(QQuickWindow& window, int margin) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (native == nullptr || window.handle() == nullptr) return;
+    // The plugin hands the function out under a generic type; its own is this one.
+    using SetMargins = void (*)(QWindow*, const QMargins&);
+    const auto set = reinterpret_cast<SetMargins>(
+        reinterpret_cast<void*>(native->nativeResourceFunctionForWindow("setmargins")));
+    if (set != nullptr) set(&window, QMargins(margin, margin, margin, margin));
 }
 
 // An opaque colour makes QQuickWindow drop the alpha channel from the format it asks for. The
@@ -62,6 +91,19 @@ void keepAlphaChannel(QQuickWindow& window) {
     if (format.alphaBufferSize() == 8) return;
     format.setAlphaBufferSize(8);
     window.setFormat(format);
+}
+
+// Whether the screen's work area holds the content with the band around it. Where it does not
+// (a 1024 x 600 netbook, an 800 x 600 screen) the window goes without the band, so that the
+// window manager, which places a window inside the work area where it fits, keeps the whole
+// content on the screen.
+bool bandFits(const QScreen* screen) {
+    // The offscreen platform draws into an image of the window's size, whatever its screen.
+    if (screen == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return true;
+    const QSize room = screen->availableGeometry().size();
+    return room.width() >= kContentSize.width() + 2 * kBandWidth &&
+           room.height() >= kContentSize.height() + 2 * kBandWidth;
 }
 
 // The band comes and goes with the compositing manager; the content stays where it is on the
@@ -77,8 +119,15 @@ void followCompositor(QQuickWindow& window, CompositorWatch& watch) {
         keepAlphaChannel(window);
         if (moved != 0) window.setPosition(window.position() - QPoint(moved, moved));
         setInputRegion(window, QRect(QPoint(margin, margin), kContentSize));
+        setWaylandMargins(window, margin);
     };
     QObject::connect(&watch, &CompositorWatch::compositingChanged, &window, apply);
+    // The device pixels change with the screen's scale, and the room for the band with the
+    // screen.
+    QObject::connect(&window, &QWindow::screenChanged, &window, [&window, apply](QScreen* screen) {
+        window.setProperty("bandFits", bandFits(screen));
+        apply();
+    });
     apply();
 }
 
@@ -98,7 +147,8 @@ std::variant<QQuickWindow*, QString> loadUpdaterWindow(QQmlApplicationEngine& en
     auto* compositor = new CompositorWatch(&engine);
     engine.setInitialProperties(
         {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(&controller)},
-         {QStringLiteral("compositor"), QVariant::fromValue<QObject*>(compositor)}});
+         {QStringLiteral("compositor"), QVariant::fromValue<QObject*>(compositor)},
+         {QStringLiteral("bandFits"), bandFits(QGuiApplication::primaryScreen())}});
     engine.load(QUrl(QString::fromLatin1(kUpdaterWindowUrl)));
     QObject::disconnect(collect);
 

@@ -7,17 +7,10 @@
 #include "updater_error.h"
 #include "updater_recognition_error.h"
 
-QString ViewTaskError::detail(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UpdaterError& e) {
-        return e.detail();
-    } catch (...) {
-    }
-    return {};
-}
+namespace {
 
-ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
+ViewTaskError decodeCase(const std::exception_ptr& error) {
+    using Kind = ViewTaskError::Kind;
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {
@@ -45,4 +38,17 @@ ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
     } catch (...) {
     }
     return {};
+}
+
+}  // namespace
+
+ViewTaskError ViewTaskError::decode(const std::exception_ptr& error) {
+    ViewTaskError decoded = decodeCase(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdaterError& e) {
+        decoded.detail = e.detail();
+    } catch (...) {
+    }
+    return decoded;
 }

@@ -76,11 +76,10 @@ struct ViewTaskError {
     // The headset is there but this program cannot use it: its node refuses this user (no
     // udev rule), or another updater has it open. The description says why and what to do.
     bool headsetUnusable = false;
+    // The error's detail line (UpdaterError::detail): why it failed, when known.
+    QString detail = QString();
 
     static ViewTaskError decode(const std::exception_ptr& error);
-    // The error's added line (UpdaterError::detail()): why, and the headset's state; "" for
-    // none and for anything that is not an UpdaterError.
-    static QString detail(const std::exception_ptr& error);
     bool isCancelled() const { return kind == Kind::cancelled; }
     // Reaching the server or reading its answer failed: the network popup's case.
     bool isNetworkProblem() const { return kind == Kind::network || kind == Kind::serverAnswer; }

@@ -122,7 +122,7 @@ class UpdaterCliTest : public ::testing::Test {
 std::unique_ptr<TestImages> UpdaterCliTest::images_;
 
 TEST_F(UpdaterCliTest, DescribesTheHeadset) {
-    EXPECT_EQ(run(cli("--simulate 0x3350 devices")).output, "0x3350  VX-E  sim:1\n");
+    EXPECT_EQ(run(cli("--simulate 0x3350 devices")).output, "0x3350  VX-E  sim:1  serial VH0001\n");
     const ToolRun info = run(cli("--simulate 0x3360,version=1.2.9build5 info"));
     EXPECT_EQ(info.exit_code, 0);
     EXPECT_EQ(info.output,
@@ -343,7 +343,7 @@ TEST_F(UpdaterCliTest, OptionsTakeTheirValueEitherWayAnywhereUntilDoubleDash) {
                              "devices --simulate 0x3350", "-v --simulate=0x3350 devices"}) {
         const ToolRun r = run(cli(args));
         EXPECT_EQ(r.exit_code, 0) << args;
-        EXPECT_EQ(r.out, "0x3350  VX-E  sim:1\n") << args;
+        EXPECT_EQ(r.out, "0x3350  VX-E  sim:1  serial VH0001\n") << args;
         // Diagnostics only with -v, and only on standard error.
         EXPECT_EQ(r.err.starts_with("halvik.cli: firmware server: https://"),
                   std::string(args).starts_with("-v"))
@@ -453,9 +453,9 @@ TEST_F(UpdaterCliTest, SeveralHeadsetsNeedADevice) {
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
-              "Several headsets are connected; choose one with --device NODE:\n"
-              "0x3350  VX-E  sim:1\n"
-              "0x3360  VX-F  sim:2\n");
+              "Several headsets are connected; choose one with --device NODE, SERIAL or PORT:\n"
+              "0x3350  VX-E  sim:1  serial VH0001\n"
+              "0x3360  VX-F  sim:2  serial VH0002\n");
     const ToolRun chosen = run(cli(two + "--device sim:2 info"));
     EXPECT_EQ(chosen.exit_code, 0) << chosen.err;
     EXPECT_TRUE(chosen.out.starts_with("Device node:      sim:2\nProduct ID:       0x3360\n"))
@@ -464,7 +464,8 @@ TEST_F(UpdaterCliTest, SeveralHeadsetsNeedADevice) {
     EXPECT_EQ(absent.exit_code, 1);
     EXPECT_TRUE(absent.err.starts_with("No headset at /dev/hidraw9; connected:\n")) << absent.err;
     // Listing needs no choice.
-    EXPECT_EQ(run(cli(two + "devices")).out, "0x3350  VX-E  sim:1\n0x3360  VX-F  sim:2\n");
+    EXPECT_EQ(run(cli(two + "devices")).out,
+              "0x3350  VX-E  sim:1  serial VH0001\n0x3360  VX-F  sim:2  serial VH0002\n");
 }
 
 TEST_F(UpdaterCliTest, DevicesAndInfoAsJson) {

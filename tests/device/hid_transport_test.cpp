@@ -104,6 +104,9 @@ hid_platform_backend fake_backend() {
                 delete reinterpret_cast<hid_platform_handle_fake*>(h);
                 return g_fake->close_result;
             },
+        .read_labels = nullptr,
+        .lock_identity = nullptr,
+        .unlock_identity = nullptr,
     };
 }
 

@@ -92,6 +92,35 @@ TEST(ManifestParseTest, EveryLineBreakSeparatesLines) {
     EXPECT_EQ(parse(kExample.chopped(1), QStringLiteral("VX-E")), expected);
 }
 
+// What a network may put in a manifest's place, and what still is a manifest.
+TEST(ManifestTextTest, TellsAManifestFromAPageInItsPlace) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool manifest;
+    };
+    const Case cases[] = {
+        {"the worked example", kExample, true},
+        {"empty: a manifest that lists nothing", "", true},
+        {"blank lines only", "\r\n \n", true},
+        {"a byte order mark before the lines", "\xEF\xBB\xBFVX-E:1.0:a.img\n", true},
+        {"only another product's suffix line", "VX-G:2.1\n", true},
+        {"a sign-in page", "<!DOCTYPE html><html><a href=\"http://portal/\">Sign in</a></html>",
+         false},
+        {"markup after white space and a byte order mark", "\xEF\xBB\xBF \n<html>", false},
+        {"text without a field separator", "Please sign in to continue\n", false},
+        {"lines without a name", ":1.0:a.img\n:x\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isManifestText(decodeManifestText(c.body)), c.manifest);
+    }
+    EXPECT_TRUE(endsInsideLine("VX-E:1.0:a.i"));
+    EXPECT_FALSE(endsInsideLine("VX-E:1.0:a.img\r\n"));
+    EXPECT_FALSE(endsInsideLine("VX-E:1.0:a.img\r"));
+    EXPECT_FALSE(endsInsideLine(""));
+}
+
 // The packets and versions one product's lines give; `packets` empty means not found.
 struct LineCase {
     const char* name;

@@ -90,6 +90,26 @@ TEST_F(FirmwareUpdateServiceTest, VerifiesAtTheFirstReadAfterTheRestart) {
     EXPECT_EQ(waits(), std::vector<std::chrono::milliseconds>{3000ms});
 }
 
+// The headset and its neighbour of the same product swap nodes before the version is read:
+// the reads still go to the headset the installation started on, never to its old node.
+TEST_F(FirmwareUpdateServiceTest, TheInstallationKeepsToItsHeadsetWhenNodesChangeHands) {
+    VirtualHeadset& chosen = plug(headsetFor(0x3350));
+    VirtualHeadset neighbour(headsetFor(0x3350));
+    ASSERT_EQ(chosen.identity(), "sim:1");
+    clock_.setSleepObserver([&](auto, auto) {
+        if (clock_.sleeps().size() != 1) return;
+        chosen.unplug();
+        neighbour.unplug();
+        neighbour.plug();
+        chosen.plug();
+    });
+    async_test::run(service_.installAndVerify(0x3350, imageFor(0x3350, k1_3build12), "1.3", {},
+                                              stop_.get_token()));
+    EXPECT_EQ(chosen.identity(), "sim:2");
+    EXPECT_EQ(chosen.currentVersion(), k1_3build12);
+    EXPECT_TRUE(neighbour.commandLog().empty());
+}
+
 TEST_F(FirmwareUpdateServiceTest, KeepsReadingWhileTheHeadsetIsAway) {
     // Gone for the first five reads, back with the new version for the sixth.
     clock_.setSleepObserver([this](auto, auto) {

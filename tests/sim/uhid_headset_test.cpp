@@ -123,6 +123,8 @@ void expect_create(const std::optional<uhid_event>& ev, const VirtualHeadsetConf
     EXPECT_EQ(c.vendor, hid_vendor_id());
     EXPECT_EQ(c.product, config.productId);
     EXPECT_STREQ(reinterpret_cast<const char*>(c.uniq), "test-headset-1");
+    EXPECT_STREQ(reinterpret_cast<const char*>(c.phys), "usb-test-1/input0");
+    EXPECT_STREQ(reinterpret_cast<const char*>(c.name), "Virtual headset VX-E v1.0 #t1");
     const std::vector<uint8_t> descriptor = uhidReportDescriptor(config);
     ASSERT_EQ(c.rd_size, descriptor.size());
     EXPECT_TRUE(std::equal(descriptor.begin(), descriptor.end(), c.rd_data));
@@ -137,9 +139,12 @@ class UhidBridgeTest : public ::testing::Test {
         const auto device = sysfs_ / "class/hidraw/hidraw7/device";
         std::filesystem::create_directories(device);
         std::ofstream(device / "uevent") << "HID_ID=0003:00002D5A:00003350\n"
+                                            "HID_NAME=Virtual headset VX-E v1.0 #t1\n"
                                             "HID_UNIQ=test-headset-1\n";
+        // Another device with the same serial number: the node is found by the name alone.
         std::filesystem::create_directories(sysfs_ / "class/hidraw/hidraw2/device");
-        std::ofstream(sysfs_ / "class/hidraw/hidraw2/device/uevent") << "HID_UNIQ=another\n";
+        std::ofstream(sysfs_ / "class/hidraw/hidraw2/device/uevent")
+            << "HID_NAME=Virtual headset VX-E v1.0 #t2\nHID_UNIQ=test-headset-1\n";
     }
     void TearDown() override { std::filesystem::remove_all(sysfs_); }
 
@@ -147,7 +152,7 @@ class UhidBridgeTest : public ::testing::Test {
         UhidSetup s;
         s.uhidFd = kernel_.bridgeEnd();
         s.sysfsRoot = sysfs_.string();
-        s.uniq = "test-headset-1";
+        s.tag = "#t1";
         s.onNode = [this](const std::string& node) { nodes_.add(node); };
         return s;
     }
@@ -160,7 +165,9 @@ class UhidBridgeTest : public ::testing::Test {
 // Requests in, replies out, feature requests refused at once; leaving the bus destroys the
 // device and coming back creates it again.
 TEST_F(UhidBridgeTest, CarriesTheConversationAndFollowsTheHeadsetOnAndOffTheBus) {
-    const VirtualHeadsetConfig config = config_of("0x3350,version=1.2.0build7,remove-at-block=1");
+    const VirtualHeadsetConfig config = config_of(
+        "0x3350,version=1.2.0build7,remove-at-block=1,serial=test-headset-1,port=usb-test-1/"
+        "input0");
     VirtualHeadset headset(config);
     auto created = UhidHeadset::create(headset, setup());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<UhidHeadset>>(created))

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "drop_down_keys.h"
 #include "qml_view_harness.h"
 #include "view_checks.h"
 
@@ -223,6 +224,14 @@ TEST_F(FirmwareScreens, ChoosingARowReportsItAndClosesTheList) {
                   index == 4)
             << index;
     }
+}
+
+TEST_F(FirmwareScreens, TheOpenListTakesTheKeysAsAComboBoxsList) {
+    const QVariantList options = firmwareOptions(7);
+    QmlViewHarness view(QStringLiteral("FirmwareUpdateView.qml"),
+                        updateProperties(options, options[2]));
+    ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+    drop_down_keys::check(view, SIGNAL(languageSelect(QVariant)), options, 2);
 }
 
 TEST_F(FirmwareScreens, ChosenAndHoveredRowsAreTintedRed) {

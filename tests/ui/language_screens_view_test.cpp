@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVariantList>
 
+#include "drop_down_keys.h"
 #include "focus_ring_contrast.h"
 #include "qml_view_harness.h"
 #include "view_checks.h"
@@ -285,6 +286,14 @@ TEST_F(LanguageScreens, SelectionScreenOffersTheFirmwareLanguages) {
     EXPECT_EQ(next.count(), 1);
 }
 
+TEST_F(LanguageScreens, TheSelectionScreensListTakesTheKeysAsAComboBoxsList) {
+    const QVariantList options = firmwareOptions(7);
+    QmlViewHarness view(QStringLiteral("LanguageSelectionView.qml"),
+                        selectionProperties(options, options[3]));
+    ASSERT_TRUE(view.ok()) << view.errors().toStdString();
+    drop_down_keys::check(view, SIGNAL(select(QVariant)), options, 3);
+}
+
 TEST_F(LanguageScreens, SelectionScreenWithoutOptionsHasNoDropDown) {
     QVariantMap properties = selectionProperties({});
     properties[QStringLiteral("isExpanded")] = true;
@@ -363,8 +372,11 @@ TEST_F(LanguageScreens, SelectionDropDownIsDrawnAsTheFirmwareScreens) {
     const QPointF row = twin.rectOf(QStringLiteral("languageCell_4")).center();
     const QRect panel = twin.rectOf(QStringLiteral("languageListPanel")).toAlignedRect();
     ASSERT_EQ(panel, QRect(152, 252, 496, 176));
-    // Each view is entered from elsewhere, for the same reason.
+    // Each view is entered from elsewhere, for the same reason. The open list holds the focus,
+    // whose ring shows in the active window only: each is grabbed active.
     const auto hoveredPanel = [&](const QmlViewHarness& view) {
+        view.window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.window()));
         view.hover(away);
         view.hover(row);
         return view.grab().copy(panel);

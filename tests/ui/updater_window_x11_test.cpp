@@ -27,9 +27,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +55,7 @@
 #include "root_container_view.h"
 #include "updater_popup.h"
 #include "updater_window.h"
+#include "window_band_levels.h"
 #include "worker_job.h"
 
 extern char** environ;
@@ -101,13 +104,15 @@ std::unique_ptr<Child> g_server;
 // The pictures' names begin with it.
 QString g_picturePrefix = QStringLiteral("x11_");
 
-// Starts Xvfb on a free display and points DISPLAY at it. False when there is no Xvfb.
-bool startXServer() {
+// Starts Xvfb with a screen of `size` on a free display and points DISPLAY at it; it keeps the
+// root window's properties (the X resources) when its last client goes. False when there is no
+// Xvfb.
+bool startXServer(const std::string& size = "1280x1024") {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     g_server = std::make_unique<Child>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"});
+                                 size + "x24", "-nolisten", "tcp", "-noreset"});
     ::close(fds[1]);
     if (!g_server->started()) return false;
     std::string number;
@@ -204,6 +209,69 @@ QQuickItem* findItem(QQuickItem* item, QLatin1String name) {
     return nullptr;
 }
 
+// What the X server shows in device pixels, the compositor's work included: the screen's
+// own pixels, which Qt's grabs would scale to the window's units.
+QImage deviceScreen() {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    const auto cookie = xcb_get_image(connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                      screen->width_in_pixels, screen->height_in_pixels, ~0u);
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection(), cookie, nullptr), &std::free);
+    if (!reply || reply->depth != 24) return {};
+    const QImage view(xcb_get_image_data(reply.get()), screen->width_in_pixels,
+                      screen->height_in_pixels, QImage::Format_RGB32);
+    return view.copy();
+}
+
+// A click of the first button at `at` on the screen, as a person's: through the X server
+// (XTest), to whichever window takes input there.
+void clickOnServer(QPoint at) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// An input-only window under everything else that counts the presses reaching it: the
+// desktop behind the updater's window (compositing managers draw nothing of it, so the white
+// root shows). On a connection of its own, so that Qt does not read its events.
+class DesktopWindow {
+  public:
+    DesktopWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(connection_, 0, window_, screen->root, 0, 0, screen->width_in_pixels,
+                          screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                          values);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+        xcb_get_input_focus_reply_t* sync =
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        std::free(sync);
+    }
+    ~DesktopWindow() { xcb_disconnect(connection_); }
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // The presses that reached it since the last call, where they were on the screen.
+    QList<QPoint> presses() {
+        QList<QPoint> seen;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+                seen << QPoint(press->root_x, press->root_y);
+            }
+            std::free(event);
+        }
+        return seen;
+    }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
 class UpdaterWindowX11Test : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -218,7 +286,7 @@ class UpdaterWindowX11Test : public ::testing::Test {
         environment.clock = &clock_;
         environment.version = QStringLiteral("0.1.0");
         environment.random = [](uint64_t) { return uint64_t{0}; };
-        environment.terminate = [] {};
+        environment.terminate = [this] { ++terminated_; };
         environment.revealInstaller = [](const QString&) {};
         environment.writeLine = [](const QString&) {};
         controller_ = std::make_unique<RootContainerView>(std::move(environment));
@@ -253,9 +321,18 @@ class UpdaterWindowX11Test : public ::testing::Test {
         })) << "the window never drew or never went where it was put";
     }
 
-    // Whether the window is at `position`, for Qt and on the X server alike.
+    // Whether the window is at `position`, for Qt and on the X server (in device pixels) alike.
     bool atOnServer(QPoint position) const {
-        return window_->position() == position && serverPosition(window_) == position;
+        return window_->position() == position &&
+               serverPosition(window_) == devicePoint(QPointF(position));
+    }
+    QPoint devicePoint(QPointF logical) const {
+        const qreal ratio = window_->devicePixelRatio();
+        return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
+    }
+    // Where the X server has the point `logical` of the window's scene, in device pixels.
+    QPoint onServer(QPointF logical) const {
+        return serverPosition(window_) + devicePoint(logical);
     }
 
     // Shows `screen`, and waits for a frame that was synchronised after the change.
@@ -362,6 +439,7 @@ class UpdaterWindowX11Test : public ::testing::Test {
     std::unique_ptr<RootContainerView> controller_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
+    int terminated_ = 0;
     // Frames shown; changes made by showScreen(), the last one synchronised into a frame and
     // the last one shown.
     std::atomic<int> frames_ = 0;
@@ -615,6 +693,310 @@ TEST_F(UpdaterWindowX11Test, UnderACompositingManagerRunningBeforeItOpensTheBand
     EXPECT_EQ(picture.pixelColor(contentOnScreen() + QPoint(2, 300)), QColor(0xE0, 0xE3, 0xE7));
 }
 
+// The scale the window is drawn at (QT_SCALE_FACTOR, or Xft.dpi as desktops set it), fractional
+// included: the X server's input shape is the content in device pixels, so clicks anywhere on
+// the content reach it (Start at its bottom, the cross at its top-right corner) and clicks on
+// the band reach the desktop behind; the band's shadow is the same along all four edges as at
+// scale 1, not only at the corners. The test runs at every scale (--scales); the picture is
+// x11_scale_<ratio>.png.
+TEST_F(UpdaterWindowX11Test, ClicksAndTheBandAtTheScreensScale) {
+    DesktopWindow desktop;
+    // Where the band, which comes around the content later, is on the screen too.
+    open(QPoint(60, 60));
+    const qreal ratio = window_->devicePixelRatio();
+    const QByteArray expected = qgetenv("HALVIK_X11_EXPECTED_RATIO");
+    if (!expected.isEmpty()) {
+        ASSERT_DOUBLE_EQ(ratio, expected.toDouble()) << "the scale was not applied";
+    }
+    SCOPED_TRACE(ratio);
+    const QSize contentDevice(qRound(800 * ratio), qRound(600 * ratio));
+
+    // Start (the chrome's bottom button) and the cross, clicked where the X server shows them.
+    const auto clicksReachTheContent = [&] {
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+        QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+        ASSERT_NE(start, nullptr);
+        clickOnServer(
+            onServer(start->mapToScene(QPointF(start->width() - 10, start->height() - 6))));
+        EXPECT_TRUE(waitFor([&] {
+            return controller_->currentScreen() != AppScreen::viewController;
+        })) << "a click on Start did not reach it";
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+        QQuickItem* cross = item("closeButton");
+        const int before = terminated_;
+        clickOnServer(
+            onServer(cross->mapToScene(QPointF(cross->width() / 2, cross->height() / 2))));
+        EXPECT_TRUE(waitFor([&] { return terminated_ == before + 1; }))
+            << "a click on the cross did not reach it";
+        EXPECT_TRUE(desktop.presses().isEmpty());
+    };
+
+    EXPECT_EQ(margin(), 0);
+    EXPECT_TRUE(inputShape(window_).isEmpty() ||
+                inputShape(window_) == QList<QRect>{QRect(QPoint(0, 0), contentDevice)});
+    clicksReachTheContent();
+
+    Child compositor({"xcompmgr", "-c"});
+    ASSERT_TRUE(compositor.started());
+    ASSERT_TRUE(waitFor([&] { return margin() == kMargin; })) << "the band did not come";
+    ASSERT_TRUE(waitFor([&] { return window_->size() == QSize(848, 648); }));
+    const int band = qRound(kMargin * ratio);
+    EXPECT_EQ(inputShape(window_), QList<QRect>{QRect(QPoint(band, band), contentDevice)});
+    clicksReachTheContent();
+
+    // Clicks on the band, beside each edge's middle, go to the desktop.
+    const QPoint content = serverPosition(window_) + QPoint(band, band);
+    const int beside = qRound(12 * ratio);
+    for (const QPoint at :
+         {content + QPoint(-beside, contentDevice.height() / 2),
+          content + QPoint(contentDevice.width() + beside, contentDevice.height() / 2),
+          content + QPoint(contentDevice.width() / 2, -beside),
+          content + QPoint(contentDevice.width() / 2, contentDevice.height() + beside)}) {
+        clickOnServer(at);
+        QList<QPoint> presses;
+        EXPECT_TRUE(waitFor([&] { return !(presses = desktop.presses()).isEmpty(); }))
+            << "the band kept a click at " << at.x() << "," << at.y();
+        EXPECT_EQ(presses, QList<QPoint>{at});
+    }
+    EXPECT_EQ(controller_->currentScreen(), AppScreen::viewController);
+
+    // The shadow along all four edges, as at scale 1; a pixel's share of the desktop (the
+    // compositor's gray).
+    QString fault;
+    const auto shadowAlongTheEdges = [&](const QImage& picture) {
+        if (picture.pixelColor(onServer(QPointF(kMargin + 2, kMargin + 300))) !=
+            QColor(0xE0, 0xE3, 0xE7))
+            return fault = QStringLiteral("the content is not drawn"), false;
+        // The device pixel that holds the point.
+        const QPoint origin = serverPosition(window_);
+        const double desktopLevel =
+            picture.pixelColor(picture.width() - 3, picture.height() - 3).red();
+        fault = window_band::fault([&](QPointF logical) {
+            const QPoint at = origin + QPoint(int(std::floor(logical.x() * ratio)),
+                                              int(std::floor(logical.y() * ratio)));
+            return picture.pixelColor(at).red() / desktopLevel;
+        });
+        return fault.isEmpty();
+    };
+    QImage picture;
+    waitFor([&] {
+        picture = deviceScreen();
+        return shadowAlongTheEdges(picture);
+    });
+    const QString dir = QStringLiteral(HALVIK_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QRect windowOnServer(serverPosition(window_), window_->size() * ratio);
+    picture.copy(windowOnServer.adjusted(-8, -8, 8, 8))
+        .save(QStringLiteral("%1/%2scale_%3.png").arg(dir, g_picturePrefix).arg(ratio));
+    EXPECT_TRUE(shadowAlongTheEdges(picture)) << fault.toStdString();
+}
+
+// A screen with no room for the window and its band (a 1024 x 600 netbook), under a window
+// manager and a compositing manager: the window opens without the band, where the window
+// manager puts it, with the whole content on the screen and Start at its bottom clickable.
+// Run by --scales on such a screen.
+TEST_F(UpdaterWindowX11Test, TheWholeContentOpensOnASmallScreen) {
+    const std::unique_ptr<Child> windowManager = startWindowManager();
+    ASSERT_TRUE(windowManager) << "openbox did not start";
+    Child compositor({"xcompmgr", "-c"});
+    ASSERT_TRUE(compositor.started());
+    ASSERT_TRUE(waitFor(compositingManagerRuns)) << "xcompmgr did not start";
+    ASSERT_NO_FATAL_FAILURE(open(std::nullopt));
+    EXPECT_EQ(margin(), 0);
+    EXPECT_EQ(window_->size(), QSize(800, 600));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen.size(), QSize(1024, 600));
+    EXPECT_TRUE(screen.contains(QRect(serverPosition(window_), QSize(800, 600))))
+        << serverPosition(window_).x() << "," << serverPosition(window_).y();
+    QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+    ASSERT_NE(start, nullptr);
+    clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, start->height() - 4))));
+    EXPECT_TRUE(waitFor([&] { return controller_->currentScreen() != AppScreen::viewController; }));
+    screenPicture(QStringLiteral("small_screen"), [](const QImage&) { return true; });
+}
+
+// Dragging under a window manager (openbox), which moves the window when asked
+// (_NET_WM_MOVERESIZE) and takes the pointer a moment later. A press released at once on an
+// empty part leaves the window where it is when the pointer goes on, a drag moves it with the
+// pointer, and Start takes a click after each. A window manager that says it moves windows but
+// leaves the move undone (the property without the manager) leaves nothing hanging either.
+TEST_F(UpdaterWindowX11Test, UnderAWindowManagerAQuickClickNeverLeavesTheWindowOnThePointer) {
+    const std::unique_ptr<Child> windowManager = startWindowManager();
+    ASSERT_TRUE(windowManager) << "openbox did not start";
+    ASSERT_NO_FATAL_FAILURE(open(std::nullopt));
+    const auto xdotool = [](const QStringList& commands) {
+        QProcess::execute(QStringLiteral("xdotool"), commands);
+    };
+    const auto moveTo = [](QPoint at) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y())};
+    };
+    QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+    ASSERT_NE(start, nullptr);
+    const auto startTakesAClick = [&] {
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+        clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, 20))));
+        EXPECT_TRUE(waitFor([&] {
+            return controller_->currentScreen() != AppScreen::viewController;
+        })) << "Start did not take the click";
+        ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+    };
+    // An empty part of the home screen.
+    const QPointF empty(kMargin + 60, kMargin + 300);
+
+    for (int click = 0; click < 3; ++click) {
+        SCOPED_TRACE(click);
+        const QPoint before = serverPosition(window_);
+        xdotool(moveTo(onServer(empty)) +
+                QStringList{QStringLiteral("mousedown"), QStringLiteral("1"),
+                            QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdotool(moveTo(onServer(empty) + QPoint(90, 70)));
+        EXPECT_FALSE(waitFor([&] { return serverPosition(window_) != before; }, 1s))
+            << "the window went with the pointer after a click";
+        xdotool(moveTo(onServer(empty) + QPoint(-40, 30)));
+        EXPECT_FALSE(waitFor([&] { return serverPosition(window_) != before; }, 300ms));
+    }
+    startTakesAClick();
+
+    const QPoint before = serverPosition(window_);
+    const QPoint from = onServer(empty);
+    xdotool(moveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 4; ++step) {
+        QTest::qWait(50);
+        xdotool(moveTo(from + QPoint(30, 20) * step));
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitFor([&] { return serverPosition(window_) == before + QPoint(120, 80); }))
+        << "the drag did not move the window from " << before.x() << "," << before.y() << ": "
+        << serverPosition(window_).x() << "," << serverPosition(window_).y();
+    startTakesAClick();
+}
+
+// The window system says it moves windows (_NET_WM_MOVERESIZE among the root window's
+// _NET_SUPPORTED) but leaves the move undone: the window stays, and the press ends with its
+// release, so Start takes the next click.
+TEST_F(UpdaterWindowX11Test, AMoveTheWindowSystemLeavesUndoneEndsWithTheRelease) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    const auto atom = [](const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                connection(),
+                xcb_intern_atom(connection(), 0, static_cast<uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t supported = atom("_NET_SUPPORTED");
+    const xcb_atom_t moveResize = atom("_NET_WM_MOVERESIZE");
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, screen->root, supported, XCB_ATOM_ATOM,
+                        32, 1, &moveResize);
+    xcb_flush(connection());
+    open();
+    const QPoint before = serverPosition(window_);
+    const QPoint from = onServer(QPointF(60, 300));
+    const auto xdotool = [](const QStringList& commands) {
+        QProcess::execute(QStringLiteral("xdotool"), commands);
+    };
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x() + 80),
+             QString::number(from.y() + 50), QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_FALSE(waitFor([&] { return serverPosition(window_) != before; }, 1s))
+        << "the window moved itself: the refusal was not seen";
+    QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+    ASSERT_NE(start, nullptr);
+    clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, 20))));
+    EXPECT_TRUE(waitFor([&] { return controller_->currentScreen() != AppScreen::viewController; }))
+        << "Start did not take the click";
+    xcb_delete_property(connection(), screen->root, supported);
+    xcb_flush(connection());
+}
+
+}  // namespace
+
+namespace {
+
+// This program once more in the X session started here, with `environment` added to its own,
+// running the tests that `filter` names; true when they pass.
+bool runAgain(const std::string& filter, const std::vector<std::string>& environment) {
+    std::vector<std::string> variables(environment);
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string gtestFilter = "--gtest_filter=" + filter;
+    char* argv[] = {self.data(), gtestFilter.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Sets the X resources that desktops give their programs (RESOURCE_MANAGER on the root window),
+// or removes them when `resources` is empty.
+void setXResources(const std::string& resources) {
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    if (resources.empty()) {
+        xcb_delete_property(x, screen->root, XCB_ATOM_RESOURCE_MANAGER);
+    } else {
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()),
+                            resources.data());
+    }
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    xcb_disconnect(x);
+}
+
+constexpr char kScaleTest[] = "UpdaterWindowX11Test.ClicksAndTheBandAtTheScreensScale";
+constexpr char kSmallScreenTests[] = "UpdaterWindowX11Test.*OnASmallScreen*";
+
+// --scales: the scale test at each scale desktops set, in one X session with room for the
+// window at twice its size, then the small screen's tests on a 1024 x 600 screen.
+int runScales() {
+    struct Scale {
+        const char* factor;  // QT_SCALE_FACTOR, or none
+        const char* xftDpi;  // Xft.dpi, or none
+        const char* ratio;   // the device pixel ratio that follows
+    };
+    static constexpr Scale kScales[] = {
+        {"1.25", nullptr, "1.25"},
+        {"1.5", nullptr, "1.5"},
+        {"2", nullptr, "2"},
+        {nullptr, "144", "1.5"},
+    };
+    if (!startXServer("2048x1600")) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    bool passed = true;
+    for (const Scale& scale : kScales) {
+        std::vector<std::string> environment{std::string("HALVIK_X11_EXPECTED_RATIO=") +
+                                             scale.ratio};
+        if (scale.factor != nullptr)
+            environment.push_back(std::string("QT_SCALE_FACTOR=") + scale.factor);
+        setXResources(scale.xftDpi != nullptr ? std::string("Xft.dpi:\t") + scale.xftDpi + "\n"
+                                              : std::string());
+        std::printf("== scale %s%s\n", scale.ratio, scale.xftDpi ? " (Xft.dpi)" : "");
+        std::fflush(stdout);
+        passed = runAgain(kScaleTest, environment) && passed;
+    }
+    g_server.reset();
+    if (!startXServer("1024x600")) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    std::printf("== a 1024 x 600 screen\n");
+    std::fflush(stdout);
+    passed = runAgain(kSmallScreenTests, {}) && passed;
+    g_server.reset();
+    return passed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -624,9 +1006,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb and xcompmgr are needed (scripts/install-deps)\n");
         return 1;
     }
-    if (!startXServer()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
+    if (std::find(argv + 1, argv + argc, std::string_view("--scales")) != argv + argc)
+        return runScales();
+    // Started by --scales: its X session, its screen.
+    const bool again = !qEnvironmentVariableIsEmpty("HALVIK_X11_EXPECTED_RATIO") ||
+                       GTEST_FLAG_GET(filter) == kSmallScreenTests;
+    if (!again) {
+        // The small screen's tests need a screen of their own.
+        GTEST_FLAG_SET(filter,
+                       GTEST_FLAG_GET(filter) +
+                           (GTEST_FLAG_GET(filter).find('-') == std::string::npos ? "-" : ":") +
+                           kSmallScreenTests);
+        if (!startXServer()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 1;
+        }
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt Quick's software renderer, or with --opengl what the program itself uses on X11:

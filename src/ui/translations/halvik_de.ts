@@ -186,6 +186,23 @@
     </message>
 </context>
 <context>
+    <name>EnvironmentProxy</name>
+    <message>
+        <source>The proxy %1 cannot be used: %2</source>
+        <extracomment>%1 is the proxy setting, %2 why it cannot be used</extracomment>
+        <translation>Der Proxy %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>it names no host</source>
+        <translation>er nennt keinen Host</translation>
+    </message>
+    <message>
+        <source>%1 proxies are not supported; use an http or socks5 proxy</source>
+        <extracomment>%1 is a proxy URL scheme such as https</extracomment>
+        <translation>%1-Proxys werden nicht unterstützt; verwenden Sie einen http- oder socks5-Proxy</translation>
+    </message>
+</context>
+<context>
     <name>FailConnectionView</name>
     <message>
         <source>Connection Failure. Ensure the Halvik Device is
@@ -520,6 +537,42 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     <message>
         <source>Halvik Updater</source>
         <translation>Halvik Updater</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkCause</name>
+    <message>
+        <source>The transfer was cut before the end.</source>
+        <translation>Die Übertragung wurde vor dem Ende abgebrochen.</translation>
+    </message>
+    <message>
+        <source>A proxy password is needed (407).</source>
+        <translation>Ein Proxy-Passwort wird benötigt (407).</translation>
+    </message>
+    <message>
+        <source>The server is busy (503); try again later.</source>
+        <translation>Der Server ist ausgelastet (503); versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a firmware list (a sign-in page?).</source>
+        <translation>Die Antwort des Servers ist keine Firmware-Liste (eine Anmeldeseite?).</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a software list (a sign-in page?).</source>
+        <translation>Die Antwort des Servers ist keine Software-Liste (eine Anmeldeseite?).</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>The server is busy (503); try again in a minute.</source>
+        <translation>Der Server ist ausgelastet (503); versuchen Sie es in einer Minute erneut.</translation>
+    </message>
+    <message>
+        <source>The server is busy (503); try again in %1 minutes.</source>
+        <extracomment>%1 is a number of minutes, 2 or more</extracomment>
+        <translation>Der Server ist ausgelastet (503); versuchen Sie es in %1 Minuten erneut.</translation>
     </message>
 </context>
 <context>

@@ -186,6 +186,23 @@
     </message>
 </context>
 <context>
+    <name>EnvironmentProxy</name>
+    <message>
+        <source>The proxy %1 cannot be used: %2</source>
+        <extracomment>%1 is the proxy setting, %2 why it cannot be used</extracomment>
+        <translation>Le proxy %1 est inutilisable : %2</translation>
+    </message>
+    <message>
+        <source>it names no host</source>
+        <translation>il ne nomme aucun hôte</translation>
+    </message>
+    <message>
+        <source>%1 proxies are not supported; use an http or socks5 proxy</source>
+        <extracomment>%1 is a proxy URL scheme such as https</extracomment>
+        <translation>les proxys %1 ne sont pas pris en charge ; utilisez un proxy http ou socks5</translation>
+    </message>
+</context>
+<context>
     <name>FailConnectionView</name>
     <message>
         <source>Connection Failure. Ensure the Halvik Device is
@@ -520,6 +537,42 @@ powered off and properly connected to the PC.</source>
     <message>
         <source>Halvik Updater</source>
         <translation>Halvik Updater</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkCause</name>
+    <message>
+        <source>The transfer was cut before the end.</source>
+        <translation>Le transfert a été interrompu avant la fin.</translation>
+    </message>
+    <message>
+        <source>A proxy password is needed (407).</source>
+        <translation>Un mot de passe de proxy est nécessaire (407).</translation>
+    </message>
+    <message>
+        <source>The server is busy (503); try again later.</source>
+        <translation>Le serveur est occupé (503) ; réessayez plus tard.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a firmware list (a sign-in page?).</source>
+        <translation>La réponse du serveur n&apos;est pas une liste de micrologiciels (une page de connexion ?).</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not a software list (a sign-in page?).</source>
+        <translation>La réponse du serveur n&apos;est pas une liste de logiciels (une page de connexion ?).</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Connexion fermée</translation>
+    </message>
+    <message>
+        <source>The server is busy (503); try again in a minute.</source>
+        <translation>Le serveur est occupé (503) ; réessayez dans une minute.</translation>
+    </message>
+    <message>
+        <source>The server is busy (503); try again in %1 minutes.</source>
+        <extracomment>%1 is a number of minutes, 2 or more</extracomment>
+        <translation>Le serveur est occupé (503) ; réessayez dans %1 minutes.</translation>
     </message>
 </context>
 <context>

@@ -48,28 +48,41 @@ Item {
         return -1
     }
 
-    // The arrows move through the grid in reading order; a chosen cell takes Return itself.
+    // A combo box's list: every arrow moves one option on in reading order (a screen reader
+    // calls it a list, where Down goes to the next), Home and End go to the ends, Escape
+    // closes it unchanged; a focused cell takes Return and Space itself. While it is open no
+    // key reaches the controls behind it, Tab among them.
     Keys.onPressed: event => {
+        event.accepted = true
         const current = focusedIndex()
         let next = -1
         switch (event.key) {
-        case Qt.Key_Left: next = current - 1; break
-        case Qt.Key_Right: next = current + 1; break
-        case Qt.Key_Up: next = current - columns; break
-        case Qt.Key_Down: next = current + columns; break
+        case Qt.Key_Left:
+        case Qt.Key_Up:
+            if (event.key === Qt.Key_Up && (event.modifiers & Qt.AltModifier)) {
+                panel.dismiss()
+                return
+            }
+            next = current - 1
+            break
+        case Qt.Key_Right:
+        case Qt.Key_Down:
+            next = current + 1
+            break
         case Qt.Key_Home: next = 0; break
         case Qt.Key_End: next = count - 1; break
         case Qt.Key_Escape:
-            event.accepted = true
             panel.dismiss()
             return
         default:
             return
         }
-        event.accepted = true
-        if (current >= 0 && next >= 0 && next < count)
+        if (current < 0)
+            focusSelected()
+        else if (next >= 0 && next < count)
             focusCell(next)
     }
+    Keys.onReleased: event => event.accepted = true
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Languages")
 

@@ -20,9 +20,12 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(0, 0, 0, 0.12)
     activeFocusOnTab: true
+    // Return, Space and, as on a combo box, Alt+Down open the list.
     Keys.onPressed: event => {
+        const altDown = event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier)
+                && !button.isExpanded
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Space) {
+                || event.key === Qt.Key_Space || altDown) {
             event.accepted = true
             button.action()
         }

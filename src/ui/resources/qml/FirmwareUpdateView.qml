@@ -24,14 +24,13 @@ Item {
     function focusMainAction() {
         nextButton.forceActiveFocus()
     }
-    // Opened from the keyboard, the list takes the focus, and gives it back as it closes; a
-    // click leaves the focus where it is.
+    // As a combo box's list: open, it holds the keyboard focus on the chosen language, however
+    // it was opened (a click as much as a key); closed, it gives the focus to the selector.
     function setListExpanded(expanded) {
-        const fromKeyboard = expanded ? selector.activeFocus : languageList.focusedIndex() >= 0
         isLanguageListExpanded = expanded
-        if (fromKeyboard && expanded)
+        if (expanded)
             languageList.focusSelected()
-        else if (fromKeyboard)
+        else
             selector.forceActiveFocus()
     }
 

@@ -13,8 +13,11 @@ Window {
     // Whether translucent parts are composed over the desktop.
     required property CompositorWatch compositor
 
+    // Whether the screen's work area holds the content with the band around it; where it does
+    // not, the band is left out so that the whole content stays on the screen.
+    property bool bandFits: true
     // The transparent band around the content that the shadow is drawn in.
-    readonly property int shadowMargin: compositor.compositing ? 24 : 0
+    readonly property int shadowMargin: compositor.compositing && bandFits ? 24 : 0
     readonly property int contentWidth: 800
     readonly property int contentHeight: 600
 
@@ -60,14 +63,10 @@ Window {
         height = h
     }
 
-    // Drawn once from a small nine-patch (stacked translucent rounded rectangles, since Qt
-    // Quick's software renderer has no blur) whose corners stay unscaled: one textured item,
-    // not a stack of full-window translucent layers redrawn with every animation frame.
-    BorderImage {
+    // Drawn once, the same at every scale (window_shadow.h).
+    WindowShadow {
         objectName: "windowShadow"
         anchors.fill: parent
-        source: "image://symbol/window_shadow"
-        border { left: 32; top: 32; right: 32; bottom: 32 }
         visible: window.shadowMargin > 0
     }
 

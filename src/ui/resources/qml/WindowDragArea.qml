@@ -1,6 +1,9 @@
 // A press on it moves its window: the window manager moves it, or, without one (the window
-// system refuses startSystemMove()), the window follows the pointer itself.
+// system refuses startSystemMove()), the window follows the pointer itself. A release that
+// reaches the area ends a move the window manager was asked for (WindowMove), so a quick
+// click never leaves the window on the pointer.
 import QtQuick
+import Halvik 1.0
 
 MouseArea {
     id: area
@@ -9,10 +12,22 @@ MouseArea {
     property point pressedAt
     property point startedAt
     property bool selfMoving: false
+    property bool systemMoving: false
+
+    // A release that reaches the area came before the window manager took the pointer: the
+    // move it was asked for ends. Qt cancels the press when the manager takes the pointer,
+    // which leaves its move going.
+    function endMove(released) {
+        if (systemMoving)
+            WindowMove.endSystemMove(area.Window.window, released)
+        systemMoving = false
+        selfMoving = false
+    }
 
     onPressed: mouse => {
         const window = area.Window.window;
-        selfMoving = window !== null && !window.startSystemMove();
+        systemMoving = window !== null && WindowMove.startSystemMove(window);
+        selfMoving = window !== null && !systemMoving;
         if (selfMoving) {
             pressedAt = mapToGlobal(mouse.x, mouse.y);
             startedAt = Qt.point(window.x, window.y);
@@ -25,6 +40,6 @@ MouseArea {
         window.x = startedAt.x + at.x - pressedAt.x;
         window.y = startedAt.y + at.y - pressedAt.y;
     }
-    onReleased: selfMoving = false
-    onCanceled: selfMoving = false
+    onReleased: endMove(true)
+    onCanceled: endMove(false)
 }
