@@ -35,9 +35,11 @@ Item {
     // After the bindings of a change of screen or popup have settled, and not before the
     // window is active: a screen reader names a window as it becomes active, but only when no
     // control of it has taken the focus yet.
+    // A window that is not made active (no window manager, another window in front) still
+    // gets its focus, a moment later.
     function focusMainActionLater() {
-        if (Window.active)
-            focusTimer.restart()
+        focusTimer.interval = Window.active ? 0 : 300
+        focusTimer.restart()
     }
     Window.onActiveChanged: focusMainActionLater()
     Timer {
