@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "first_frame_report.h"
+#include "app/first_frame_report.h"
 
 namespace {
 

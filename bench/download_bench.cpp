@@ -34,9 +34,9 @@
 #include <thread>
 #include <vector>
 
-#include "anchor_comparison.h"
-#include "firmware_download_service.h"
-#include "http_client.h"
+#include "bench/anchor_comparison.h"
+#include "firmware/firmware_download_service.h"
+#include "firmware/http_client.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "anchor_comparison.h"
-#include "image_container.h"
-#include "image_writer.h"
+#include "bench/anchor_comparison.h"
+#include "device/image_container.h"
+#include "device/image_writer.h"
 
 namespace {
 

@@ -34,15 +34,15 @@
 #include <utility>
 #include <vector>
 
-#include "anchor_comparison.h"
+#include "bench/anchor_comparison.h"
 
-#include "device_commands.h"
-#include "device_console.h"
-#include "device_progress.h"
-#include "image_writer.h"
-#include "simulated_bus.h"
-#include "virtual_clock.h"
-#include "virtual_headset.h"
+#include "device/device_commands.h"
+#include "device/device_console.h"
+#include "device/device_progress.h"
+#include "device/image_writer.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_clock.h"
+#include "sim/virtual_headset.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "firmware_file_url.h"
+#include "firmware/firmware_file_url.h"
 
 namespace {
 

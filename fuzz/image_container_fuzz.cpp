@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image_container.h"
+#include "device/image_container.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image_container.h"
-#include "image_writer.h"
+#include "device/image_container.h"
+#include "device/image_writer.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app_version.h"
-#include "firmware_manifest_service.h"
-#include "manifest_text.h"
-#include "software_manifest.h"
+#include "appupdate/app_version.h"
+#include "appupdate/software_manifest.h"
+#include "firmware/firmware_manifest_service.h"
+#include "firmware/manifest_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <variant>
 
-#include "firmware_server.h"
+#include "firmware/firmware_server.h"
 
 namespace {
 

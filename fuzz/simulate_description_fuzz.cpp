@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "virtual_headset_options.h"
+#include "sim/virtual_headset_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string description(reinterpret_cast<const char*>(data), size);

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "hid_hidraw.h"
-#include "hid_platform.h"
+#include "device/hid_hidraw.h"
+#include "device/hid_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "firmware_version_utils.h"
+#include "services/firmware_version_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =

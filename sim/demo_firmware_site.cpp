@@ -1,13 +1,13 @@
-#include "demo_firmware_site.h"
+#include "sim/demo_firmware_site.h"
 
 #include <QStringList>
 #include <cstdint>
 #include <vector>
 
-#include "device_registry.h"
-#include "firmware_marker.h"
-#include "image_writer.h"
-#include "loopback_http_server.h"
+#include "device/device_registry.h"
+#include "device/image_writer.h"
+#include "sim/firmware_marker.h"
+#include "sim/loopback_http_server.h"
 
 namespace {
 

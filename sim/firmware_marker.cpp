@@ -1,4 +1,4 @@
-#include "firmware_marker.h"
+#include "sim/firmware_marker.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "loopback_http_server.h"
+#include "sim/loopback_http_server.h"
 
 #include <QHostAddress>
 #include <QMap>

@@ -1,7 +1,7 @@
-#include "simulated_bus.h"
+#include "sim/simulated_bus.h"
 
-#include "hid_platform.h"
-#include "hid_sim.h"
+#include "device/hid_platform.h"
+#include "device/hid_sim.h"
 
 SimulatedBus::SimulatedBus() {
     hid_platform_install(hid_sim_backend());

@@ -1,4 +1,4 @@
-#include "uhid_headset.h"
+#include "sim/uhid_headset.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,9 @@
 #include <string_view>
 #include <thread>
 
-#include "hid_sim.h"
-#include "hid_transport.h"
-#include "virtual_headset.h"
+#include "device/hid_sim.h"
+#include "device/hid_transport.h"
+#include "sim/virtual_headset.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "device_clock.h"
-#include "hid_sim.h"
+#include "device/device_clock.h"
+#include "device/hid_sim.h"
 
 namespace {
 

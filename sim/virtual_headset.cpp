@@ -1,4 +1,4 @@
-#include "virtual_headset.h"
+#include "sim/virtual_headset.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <mutex>
 
-#include "device_clock.h"
-#include "device_registry.h"
-#include "hid_sim.h"
-#include "hid_transport.h"
-#include "vexx.h"
+#include "device/device_clock.h"
+#include "device/device_registry.h"
+#include "device/hid_sim.h"
+#include "device/hid_transport.h"
+#include "device/vexx.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware_marker.h"
+#include "sim/firmware_marker.h"
 
 struct VirtualHeadsetConfig {
     uint16_t productId = 0x3350;

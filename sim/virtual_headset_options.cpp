@@ -1,4 +1,4 @@
-#include "virtual_headset_options.h"
+#include "sim/virtual_headset_options.h"
 
 #include <charconv>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device_registry.h"
+#include "device/device_registry.h"
 
 namespace {
 

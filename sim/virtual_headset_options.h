@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "virtual_headset.h"
+#include "sim/virtual_headset.h"
 
 struct VirtualHeadsetOptionsError {
     std::string message;  // names the offending item

@@ -1,4 +1,4 @@
-#include "all_headsets.h"
+#include "app/all_headsets.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "cli_exit_codes.h"
-#include "connected_headsets.h"
-#include "stop_signals.h"
-#include "visible_text.h"
+#include "app/cli_exit_codes.h"
+#include "app/connected_headsets.h"
+#include "app/stop_signals.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "check_result_json.h"
+#include "app/check_result_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,10 +6,10 @@
 #include <QString>
 #include <cstdio>
 
-#include "cancellation.h"
-#include "cli_exit_codes.h"
-#include "firmware_version_utils.h"
-#include "updater_error.h"
+#include "app/cli_exit_codes.h"
+#include "services/cancellation.h"
+#include "services/firmware_version_utils.h"
+#include "services/updater_error.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QList>
 #include <optional>
 
-#include "firmware_check_result.h"
-#include "product_language_config_service.h"
+#include "firmware/firmware_check_result.h"
+#include "firmware/product_language_config_service.h"
 
 // {"device": {...}, "firmware": {..., "olderThanInstalled": bool}, "updateAvailable": bool,
 // "languageOptions": [...]}

@@ -1,12 +1,12 @@
-#include "cli_arguments.h"
+#include "app/cli_arguments.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <array>
 
-#include "cli_command_help.h"
-#include "cli_exit_codes.h"
-#include "command_line_answers.h"
+#include "app/cli_command_help.h"
+#include "app/cli_exit_codes.h"
+#include "app/command_line_answers.h"
 
 namespace {
 

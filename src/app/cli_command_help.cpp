@@ -1,6 +1,6 @@
-#include "cli_command_help.h"
+#include "app/cli_command_help.h"
 
-#include "virtual_headset_options.h"
+#include "sim/virtual_headset_options.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "cli_stop.h"
+#include "app/cli_stop.h"
 
 #include <cstdio>
 
-#include "cli_exit_codes.h"
-#include "device_console.h"
-#include "device_io_coordinator.h"
-#include "usb_manager.h"
+#include "app/cli_exit_codes.h"
+#include "device/device_console.h"
+#include "services/device_io_coordinator.h"
+#include "services/usb_manager.h"
 
 CliStop::CliStop() : appliedAtStart_(UsbManager::appliedInstallations()) {}
 

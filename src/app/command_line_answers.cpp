@@ -1,6 +1,6 @@
-#include "command_line_answers.h"
+#include "app/command_line_answers.h"
 
-#include "program_version.h"
+#include "app/program_version.h"
 
 std::optional<QString> HelpAndVersion::answer(
     std::initializer_list<const QCommandLineParser*> parsers, const char* program,

@@ -1,4 +1,4 @@
-#include "connected_headsets.h"
+#include "app/connected_headsets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device_registry.h"
-#include "firmware_update_workflow_error.h"
-#include "hid_transport.h"
+#include "device/device_registry.h"
+#include "device/hid_transport.h"
+#include "services/firmware_update_workflow_error.h"
 
 namespace {
 

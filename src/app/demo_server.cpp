@@ -1,10 +1,10 @@
-#include "demo_server.h"
+#include "app/demo_server.h"
 
 #include <cstdio>
 
-#include "demo_firmware_site.h"
-#include "firmware_server.h"
-#include "loopback_http_server.h"
+#include "firmware/firmware_server.h"
+#include "sim/demo_firmware_site.h"
+#include "sim/loopback_http_server.h"
 
 bool startDemoServer(LoopbackHttpServer& server, quint16 port) {
     serveDemoFirmwareSite(server, buildDemoFirmwareSite());

@@ -1,11 +1,11 @@
-#include "device_failure_hint.h"
+#include "app/device_failure_hint.h"
 
 #include <variant>
 
-#include "device_family.h"
-#include "device_status.h"
-#include "firmware_update_workflow_error.h"
-#include "hid_transport.h"
+#include "device/device_family.h"
+#include "device/device_status.h"
+#include "device/hid_transport.h"
+#include "services/firmware_update_workflow_error.h"
 
 namespace {
 

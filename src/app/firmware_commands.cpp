@@ -1,19 +1,19 @@
-#include "firmware_commands.h"
+#include "app/firmware_commands.h"
 
 #include <QStringList>
 #include <cstdio>
 
-#include "all_headsets.h"
-#include "cancellation.h"
-#include "check_result_json.h"
-#include "cli_exit_codes.h"
-#include "firmware_update_run.h"
-#include "firmware_update_workflow_error.h"
-#include "firmware_version_utils.h"
-#include "network_error.h"
-#include "terminal_progress.h"
-#include "updater_error.h"
-#include "visible_text.h"
+#include "app/all_headsets.h"
+#include "app/check_result_json.h"
+#include "app/cli_exit_codes.h"
+#include "app/terminal_progress.h"
+#include "firmware/firmware_update_run.h"
+#include "firmware/network_error.h"
+#include "firmware/visible_text.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/firmware_version_utils.h"
+#include "services/updater_error.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <stop_token>
 
-#include "cli_stop.h"
-#include "firmware_update_manager.h"
-#include "sleep_inhibitor.h"
+#include "app/cli_stop.h"
+#include "firmware/firmware_update_manager.h"
+#include "services/sleep_inhibitor.h"
 
 // The last line of an installation that was verified, `flash` and `update` alike: the version
 // as the headset reported it.

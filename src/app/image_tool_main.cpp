@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line_answers.h"
-#include "device_status.h"
-#include "firmware_marker.h"
-#include "image_container.h"
-#include "image_writer.h"
-#include "md5.h"
+#include "app/command_line_answers.h"
+#include "device/device_status.h"
+#include "device/image_container.h"
+#include "device/image_writer.h"
+#include "device/md5.h"
+#include "sim/firmware_marker.h"
 
 namespace {
 

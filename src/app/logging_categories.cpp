@@ -1,4 +1,4 @@
-#include "logging_categories.h"
+#include "app/logging_categories.h"
 
 Q_LOGGING_CATEGORY(lcCli, "halvik.cli", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcAppUpdate, "halvik.appupdate", QtInfoMsg)

@@ -1,9 +1,9 @@
-#include "self_update_command.h"
+#include "app/self_update_command.h"
 
 #include <cstdio>
 
-#include "cli_exit_codes.h"
-#include "visible_text.h"
+#include "app/cli_exit_codes.h"
+#include "firmware/visible_text.h"
 
 QCoro::Task<int> checkForUpdaterUpdate(AppUpdateService service, std::stop_token stop) {
     const std::optional<AppSoftwareUpdateInfo> offer = co_await service.fetchAvailableUpdate(stop);

@@ -4,6 +4,6 @@
 #include <QCoroTask>
 #include <stop_token>
 
-#include "app_update_service.h"
+#include "appupdate/app_update_service.h"
 
 QCoro::Task<int> checkForUpdaterUpdate(AppUpdateService service, std::stop_token stop);

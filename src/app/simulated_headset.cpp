@@ -1,13 +1,13 @@
-#include "simulated_headset.h"
+#include "app/simulated_headset.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "service_clock.h"
-#include "simulated_bus.h"
-#include "virtual_clock.h"
-#include "virtual_headset.h"
-#include "virtual_headset_options.h"
+#include "services/service_clock.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_clock.h"
+#include "sim/virtual_headset.h"
+#include "sim/virtual_headset_options.h"
 
 SimulateArgument takeSimulateArgument(int argc, char** argv, int& i,
                                       std::optional<std::string>& description) {

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "app/single_instance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "cli_exit_codes.h"
+#include "app/cli_exit_codes.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "console_progress.h"
-#include "transfer_progress.h"
+#include "device/console_progress.h"
+#include "services/transfer_progress.h"
 
 class TerminalProgress {
   public:

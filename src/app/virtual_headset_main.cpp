@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "cli_exit_codes.h"
-#include "uhid_headset.h"
-#include "virtual_headset.h"
-#include "virtual_headset_options.h"
+#include "app/cli_exit_codes.h"
+#include "sim/uhid_headset.h"
+#include "sim/virtual_headset.h"
+#include "sim/virtual_headset_options.h"
 
 namespace {
 

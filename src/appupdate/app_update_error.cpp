@@ -1,9 +1,9 @@
-#include "app_update_error.h"
+#include "appupdate/app_update_error.h"
 
 #include <QCoreApplication>
 
-#include "overloaded.h"
-#include "visible_text.h"
+#include "firmware/visible_text.h"
+#include "services/overloaded.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "updater_error.h"
+#include "services/updater_error.h"
 
 class AppUpdateError final : public UpdaterError {
   public:

@@ -1,16 +1,16 @@
-#include "app_update_service.h"
+#include "appupdate/app_update_service.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "app_update_error.h"
-#include "app_version.h"
-#include "gzip_end.h"
-#include "installer_location.h"
-#include "manifest_text.h"
-#include "network_cause.h"
-#include "software_manifest.h"
-#include "updater_version.h"
+#include "appupdate/app_update_error.h"
+#include "appupdate/app_version.h"
+#include "appupdate/gzip_end.h"
+#include "appupdate/installer_location.h"
+#include "appupdate/software_manifest.h"
+#include "appupdate/updater_version.h"
+#include "firmware/manifest_text.h"
+#include "firmware/network_cause.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <stop_token>
 
-#include "app_software_update_info.h"
-#include "http_client.h"
+#include "appupdate/app_software_update_info.h"
+#include "firmware/http_client.h"
 
 class AppUpdateService {
   public:

@@ -1,4 +1,4 @@
-#include "app_version.h"
+#include "appupdate/app_version.h"
 
 #include <QChar>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "gzip_end.h"
+#include "appupdate/gzip_end.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "installer_location.h"
+#include "appupdate/installer_location.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app_update_error.h"
-#include "file_system_error.h"
-#include "firmware_file_url.h"
-#include "visible_text.h"
+#include "appupdate/app_update_error.h"
+#include "firmware/file_system_error.h"
+#include "firmware/firmware_file_url.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

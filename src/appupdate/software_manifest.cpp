@@ -1,8 +1,8 @@
-#include "software_manifest.h"
+#include "appupdate/software_manifest.h"
 
 #include <QStringList>
 
-#include "manifest_text.h"
+#include "firmware/manifest_text.h"
 
 std::optional<SoftwareManifestEntry> parseSoftwareManifest(const QString& text,
                                                            const QString& productName) {

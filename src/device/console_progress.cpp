@@ -1,4 +1,4 @@
-#include "console_progress.h"
+#include "device/console_progress.h"
 
 #include <unistd.h>
 

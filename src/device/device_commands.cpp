@@ -1,12 +1,12 @@
-#include "device_commands.h"
+#include "device/device_commands.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "device_products.h"
-#include "device_progress.h"
-#include "device_registry.h"
-#include "hid_transport.h"
+#include "device/device_products.h"
+#include "device/device_progress.h"
+#include "device/device_registry.h"
+#include "device/hid_transport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device_status.h"
+#include "device/device_status.h"
 
 // Where a firmware image comes from: a file (`path` non-null and non-empty) or bytes in
 // memory (`path` null, `data` non-null, `length` non-zero).

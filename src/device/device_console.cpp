@@ -1,4 +1,4 @@
-#include "device_console.h"
+#include "device/device_console.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console_progress.h"
+#include "device/console_progress.h"
 
 namespace {
 

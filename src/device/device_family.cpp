@@ -1,4 +1,4 @@
-#include "device_family.h"
+#include "device/device_family.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "device_clock.h"
-#include "device_commands.h"
-#include "device_console.h"
-#include "device_progress.h"
+#include "device/device_clock.h"
+#include "device/device_commands.h"
+#include "device/device_console.h"
+#include "device/device_progress.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "device_registry.h"
-#include "hid_transport.h"
-#include "image_container.h"
+#include "device/device_registry.h"
+#include "device/hid_transport.h"
+#include "device/image_container.h"
 
 using family_request = std::array<uint8_t, HID_REQUEST_SIZE>;
 using family_reply = std::array<uint8_t, HID_REPLY_SIZE>;

@@ -1,4 +1,4 @@
-#include "device_products.h"
+#include "device/device_products.h"
 
 #include <array>
 #include <cstddef>

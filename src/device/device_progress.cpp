@@ -1,6 +1,6 @@
-#include "device_progress.h"
+#include "device/device_progress.h"
 
-#include "device_family.h"
+#include "device/device_family.h"
 
 namespace {
 

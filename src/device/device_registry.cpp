@@ -1,10 +1,10 @@
-#include "device_registry.h"
+#include "device/device_registry.h"
 
 #include <vector>
 
-#include "device_products.h"
-#include "qcc53.h"
-#include "vexx.h"
+#include "device/device_products.h"
+#include "device/qcc53.h"
+#include "device/vexx.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device_commands.h"
+#include "device/device_commands.h"
 
 struct hid_device;
 

@@ -1,4 +1,4 @@
-#include "device_status.h"
+#include "device/device_status.h"
 
 #include <array>
 

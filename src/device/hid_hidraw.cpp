@@ -1,4 +1,4 @@
-#include "hid_hidraw.h"
+#include "device/hid_hidraw.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "device_clock.h"
-#include "hid_hidraw_io.h"
-#include "hid_hidraw_lock.h"
-#include "hid_report_descriptor.h"
+#include "device/device_clock.h"
+#include "device/hid_hidraw_io.h"
+#include "device/hid_hidraw_lock.h"
+#include "device/hid_report_descriptor.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Linux backend of the platform HID layer, over /dev/hidrawN.
 #pragma once
 
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 // A hidraw backend reading device properties below `sysfs_root` (normally "/sys") and
 // opening nodes below `dev_root` (normally "/dev"). The lock of each headset identity across

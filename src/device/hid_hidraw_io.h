@@ -3,7 +3,7 @@
 // as one end of a SOCK_SEQPACKET socket pair.
 #pragma once
 
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 // Wraps `fd` in a handle that the operations of any hidraw backend accept (start_input,
 // write_report, cancel, close); from then on the handle owns `fd`. nullptr when out of

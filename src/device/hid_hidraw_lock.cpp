@@ -1,4 +1,4 @@
-#include "hid_hidraw_lock.h"
+#include "device/hid_hidraw_lock.h"
 
 #include <sys/file.h>
 

@@ -7,7 +7,7 @@
 // close, and the kernel drops it when a process dies; nothing is ever left held.
 #pragma once
 
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 // Locks the open node `fd` for this open alone. 0 on success, and also where the file system
 // has no locks to offer (the device then works as before); HID_PLATFORM_BUSY when another

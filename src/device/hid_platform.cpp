@@ -1,8 +1,8 @@
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 #include <atomic>
 
-#include "hid_hidraw.h"
+#include "device/hid_hidraw.h"
 
 namespace {
 std::atomic<const hid_platform_backend*> g_backend{nullptr};

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 struct hid_descriptor_summary {
     // Top-level collections in descriptor order (at most HID_MAX_USAGE_PAIRS kept).

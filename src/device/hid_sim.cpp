@@ -1,4 +1,4 @@
-#include "hid_sim.h"
+#include "device/hid_sim.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "device_clock.h"
+#include "device/device_clock.h"
 
 // Locks are taken in this order: the registry lock (devices and their models), the model's
 // own lock, then either the node lock (which device has which node) or the delivery lock

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 struct hid_sim_port;
 

@@ -1,4 +1,4 @@
-#include "hid_transport.h"
+#include "device/hid_transport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "device_clock.h"
-#include "device_console.h"
-#include "device_products.h"
-#include "device_status.h"
+#include "device/device_clock.h"
+#include "device/device_console.h"
+#include "device/device_products.h"
+#include "device/device_status.h"
 
 #ifndef HALVIK_HID_VENDOR_ID
 #error "HALVIK_HID_VENDOR_ID must be defined by the build"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hid_platform.h"
+#include "device/hid_platform.h"
 
 inline constexpr size_t HID_REQUEST_SIZE = 1023;
 inline constexpr size_t HID_REPLY_SIZE = 67;

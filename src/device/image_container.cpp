@@ -1,4 +1,4 @@
-#include "image_container.h"
+#include "device/image_container.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "md5.h"
+#include "device/md5.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device_commands.h"
+#include "device/device_commands.h"
 
 inline constexpr uint32_t IMAGE_MAGIC_V2 = 0xE6C52819u;
 inline constexpr size_t IMAGE_HEADER_SIZE = 36;

@@ -1,9 +1,9 @@
-#include "image_writer.h"
+#include "device/image_writer.h"
 
 #include <cstring>
 
-#include "image_container.h"
-#include "md5.h"
+#include "device/image_container.h"
+#include "device/md5.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "device/md5.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

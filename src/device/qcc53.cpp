@@ -1,4 +1,4 @@
-#include "qcc53.h"
+#include "device/qcc53.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "device_console.h"
-#include "device_family.h"
-#include "device_progress.h"
+#include "device/device_console.h"
+#include "device/device_family.h"
+#include "device/device_progress.h"
 
 namespace {
 

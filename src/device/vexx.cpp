@@ -1,8 +1,8 @@
-#include "vexx.h"
+#include "device/vexx.h"
 
-#include "device_console.h"
-#include "device_family.h"
-#include "device_progress.h"
+#include "device/device_console.h"
+#include "device/device_family.h"
+#include "device/device_progress.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device_registry.h"
+#include "device/device_registry.h"
 
 // The family's command table, filled once on first use.
 const device_command_table* vexx_commands();

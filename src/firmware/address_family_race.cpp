@@ -1,4 +1,4 @@
-#include "address_family_race.h"
+#include "firmware/address_family_race.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "main_thread.h"
+#include "services/main_thread.h"
 
 namespace {
 

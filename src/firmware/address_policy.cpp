@@ -1,9 +1,9 @@
-#include "address_policy.h"
+#include "firmware/address_policy.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 
-#include "visible_text.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

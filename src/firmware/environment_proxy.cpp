@@ -1,10 +1,10 @@
-#include "environment_proxy.h"
+#include "firmware/environment_proxy.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QRegularExpression>
 
-#include "visible_text.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "file_system_error.h"
+#include "firmware/file_system_error.h"
 
 #include <QCoreApplication>
 
-#include "visible_text.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "updater_error.h"
+#include "services/updater_error.h"
 
 class FileSystemError final : public UpdaterError {
   public:

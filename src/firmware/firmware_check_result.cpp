@@ -1,6 +1,6 @@
-#include "firmware_check_result.h"
+#include "firmware/firmware_check_result.h"
 
-#include "firmware_version_utils.h"
+#include "services/firmware_version_utils.h"
 
 bool FirmwareCheckResult::isUpdateAvailable() const {
     if (!firmwareInfo.isFoundOnServer) return false;

@@ -5,9 +5,9 @@
 #include <QList>
 #include <optional>
 
-#include "detected_device.h"
-#include "firmware_update_info.h"
-#include "product_language_config_service.h"
+#include "firmware/firmware_update_info.h"
+#include "firmware/product_language_config_service.h"
+#include "services/detected_device.h"
 
 struct FirmwareCheckResult {
     DetectedDevice device;

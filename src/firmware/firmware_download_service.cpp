@@ -1,4 +1,4 @@
-#include "firmware_download_service.h"
+#include "firmware/firmware_download_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,13 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cancellation.h"
-#include "file_system_error.h"
-#include "firmware_file_url.h"
-#include "firmware_update_workflow_error.h"
-#include "image_container.h"
-#include "network_cause.h"
-#include "network_error.h"
+#include "device/image_container.h"
+#include "firmware/file_system_error.h"
+#include "firmware/firmware_file_url.h"
+#include "firmware/network_cause.h"
+#include "firmware/network_error.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <stop_token>
 
-#include "downloaded_firmware.h"
-#include "http_client.h"
-#include "transfer_progress.h"
+#include "firmware/http_client.h"
+#include "services/downloaded_firmware.h"
+#include "services/transfer_progress.h"
 
 enum class FirmwareStorageMode { memory, temporaryFile };
 

@@ -1,4 +1,4 @@
-#include "firmware_file_url.h"
+#include "firmware/firmware_file_url.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,11 @@
-#include "firmware_manifest_service.h"
+#include "firmware/firmware_manifest_service.h"
 
 #include <QStringList>
 #include <utility>
 
-#include "firmware_update_workflow_error.h"
-#include "manifest_text.h"
-#include "network_cause.h"
+#include "firmware/manifest_text.h"
+#include "firmware/network_cause.h"
+#include "services/firmware_update_workflow_error.h"
 
 FirmwareManifestService::FirmwareManifestService(QUrl baseURL, QString manifestPath,
                                                  std::shared_ptr<HttpClient> http)

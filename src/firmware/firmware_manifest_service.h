@@ -14,8 +14,8 @@
 #include <memory>
 #include <stop_token>
 
-#include "firmware_update_info.h"
-#include "http_client.h"
+#include "firmware/firmware_update_info.h"
+#include "firmware/http_client.h"
 
 class FirmwareManifestService {
   public:

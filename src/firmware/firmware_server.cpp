@@ -1,12 +1,12 @@
-#include "firmware_server.h"
+#include "firmware/firmware_server.h"
 
 #include <QTimeZone>
 #include <algorithm>
 #include <array>
 
-#include "address_policy.h"
-#include "firmware_server_hosts.h"
-#include "visible_text.h"
+#include "firmware/address_policy.h"
+#include "firmware/firmware_server_hosts.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

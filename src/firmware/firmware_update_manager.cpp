@@ -1,8 +1,8 @@
-#include "firmware_update_manager.h"
+#include "firmware/firmware_update_manager.h"
 
 #include <utility>
 
-#include "cancellation.h"
+#include "services/cancellation.h"
 
 FirmwareUpdateManager::FirmwareUpdateManager(UsbManager usbManager,
                                              FirmwareManifestService manifestService,

@@ -12,13 +12,13 @@
 #include <memory>
 #include <stop_token>
 
-#include "firmware_check_result.h"
-#include "firmware_download_service.h"
-#include "firmware_manifest_service.h"
-#include "firmware_update_service.h"
-#include "http_client.h"
-#include "service_clock.h"
-#include "usb_manager.h"
+#include "firmware/firmware_check_result.h"
+#include "firmware/firmware_download_service.h"
+#include "firmware/firmware_manifest_service.h"
+#include "firmware/http_client.h"
+#include "services/firmware_update_service.h"
+#include "services/service_clock.h"
+#include "services/usb_manager.h"
 
 class FirmwareUpdateManager {
   public:

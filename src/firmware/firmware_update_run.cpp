@@ -1,13 +1,13 @@
-#include "firmware_update_run.h"
+#include "firmware/firmware_update_run.h"
 
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "cancellation.h"
-#include "installation_failure_detail.h"
-#include "updater_error.h"
+#include "services/cancellation.h"
+#include "services/installation_failure_detail.h"
+#include "services/updater_error.h"
 
 FirmwareUpdateRun::FirmwareUpdateRun(const FirmwareUpdateManager& manager, DetectedDevice device,
                                      std::optional<FirmwareUpdateInfo> info,

@@ -13,14 +13,14 @@
 #include <optional>
 #include <stop_token>
 
-#include "button_prompt_callback_context.h"
-#include "detected_device.h"
-#include "downloaded_firmware.h"
-#include "firmware_operation_coordinator.h"
-#include "firmware_update_info.h"
-#include "firmware_update_manager.h"
-#include "sleep_inhibitor.h"
-#include "transfer_progress.h"
+#include "firmware/firmware_update_info.h"
+#include "firmware/firmware_update_manager.h"
+#include "services/button_prompt_callback_context.h"
+#include "services/detected_device.h"
+#include "services/downloaded_firmware.h"
+#include "services/firmware_operation_coordinator.h"
+#include "services/sleep_inhibitor.h"
+#include "services/transfer_progress.h"
 
 enum class FirmwareUpdateStage {
     manifestFetch = 0,  // fetching the manifest for a run started without a check result

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "firmware/http_client.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -20,13 +20,13 @@
 #include <cerrno>
 #include <new>
 
-#include "address_family_race.h"
-#include "address_policy.h"
-#include "environment_proxy.h"
-#include "file_system_error.h"
-#include "main_thread.h"
-#include "network_cause.h"
-#include "network_error.h"
+#include "firmware/address_family_race.h"
+#include "firmware/address_policy.h"
+#include "firmware/environment_proxy.h"
+#include "firmware/file_system_error.h"
+#include "firmware/network_cause.h"
+#include "firmware/network_error.h"
+#include "services/main_thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "manifest_text.h"
+#include "firmware/manifest_text.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "network_cause.h"
+#include "firmware/network_cause.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "network_error.h"
+#include "firmware/network_error.h"
 
 namespace NetworkCause {
 

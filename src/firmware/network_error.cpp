@@ -1,4 +1,4 @@
-#include "network_error.h"
+#include "firmware/network_error.h"
 
 #include <QMetaEnum>
 

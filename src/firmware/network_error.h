@@ -7,7 +7,7 @@
 #include <QNetworkReply>
 #include <QString>
 
-#include "updater_error.h"
+#include "services/updater_error.h"
 
 class NetworkError final : public UpdaterError {
   public:

@@ -1,12 +1,12 @@
-#include "product_language_config_service.h"
+#include "firmware/product_language_config_service.h"
 
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "device_bridge.h"
-#include "updater_recognition_error.h"
+#include "services/device_bridge.h"
+#include "services/updater_recognition_error.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "detected_device.h"
-#include "firmware_update_info.h"
+#include "firmware/firmware_update_info.h"
+#include "services/detected_device.h"
 
 struct ProductLanguageOption {
     uint16_t id = 0;      // the headset's own language ID

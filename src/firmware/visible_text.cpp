@@ -1,4 +1,4 @@
-#include "visible_text.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

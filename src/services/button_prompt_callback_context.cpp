@@ -1,8 +1,8 @@
-#include "button_prompt_callback_context.h"
+#include "services/button_prompt_callback_context.h"
 
 #include <QCoreApplication>
 
-#include "main_thread.h"
+#include "services/main_thread.h"
 
 std::shared_ptr<ButtonPromptCallbackContext> ButtonPromptCallbackContext::create(
     ButtonPromptHandler handler) {

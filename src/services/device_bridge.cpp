@@ -1,4 +1,4 @@
-#include "device_bridge.h"
+#include "services/device_bridge.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,13 +8,13 @@
 #include <cstring>
 #include <variant>
 
-#include "device_commands.h"
-#include "device_progress.h"
-#include "device_status.h"
-#include "device_status_text.h"
-#include "firmware_update_workflow_error.h"
-#include "hid_transport.h"
-#include "image_container.h"
+#include "device/device_commands.h"
+#include "device/device_progress.h"
+#include "device/device_status.h"
+#include "device/hid_transport.h"
+#include "device/image_container.h"
+#include "services/device_status_text.h"
+#include "services/firmware_update_workflow_error.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "button_prompt_callback_context.h"
-#include "detected_device.h"
-#include "downloaded_firmware.h"
-#include "transfer_progress.h"
-#include "updater_recognition_error.h"
+#include "services/button_prompt_callback_context.h"
+#include "services/detected_device.h"
+#include "services/downloaded_firmware.h"
+#include "services/transfer_progress.h"
+#include "services/updater_recognition_error.h"
 
 // What the product registry says about a product.
 struct DeviceProductInfo {

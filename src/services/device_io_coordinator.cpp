@@ -1,4 +1,4 @@
-#include "device_io_coordinator.h"
+#include "services/device_io_coordinator.h"
 
 DeviceIOCoordinator& DeviceIOCoordinator::shared() {
     static DeviceIOCoordinator instance;

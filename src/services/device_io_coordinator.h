@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "cancellation.h"
-#include "firmware_update_workflow_error.h"
-#include "worker_job.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/worker_job.h"
 
 class DeviceIOCoordinator {
   public:

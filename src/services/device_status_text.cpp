@@ -1,9 +1,9 @@
-#include "device_status_text.h"
+#include "services/device_status_text.h"
 
 #include <QCoreApplication>
 #include <array>
 
-#include "device_status.h"
+#include "device/device_status.h"
 
 namespace {
 

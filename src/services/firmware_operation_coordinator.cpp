@@ -1,7 +1,7 @@
-#include "firmware_operation_coordinator.h"
+#include "services/firmware_operation_coordinator.h"
 
-#include "cancellation.h"
-#include "firmware_update_workflow_error.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
 
 FirmwareOperationCoordinator& FirmwareOperationCoordinator::shared() {
     static FirmwareOperationCoordinator instance;

@@ -1,18 +1,18 @@
-#include "firmware_update_service.h"
+#include "services/firmware_update_service.h"
 
 #include <QCoreApplication>
 #include <exception>
 #include <optional>
 
-#include "cancellation.h"
-#include "device_bridge.h"
-#include "device_products.h"
-#include "device_status.h"
-#include "device_status_text.h"
-#include "firmware_update_workflow_error.h"
-#include "firmware_version_utils.h"
-#include "hid_transport.h"
-#include "worker_job.h"
+#include "device/device_products.h"
+#include "device/device_status.h"
+#include "device/hid_transport.h"
+#include "services/cancellation.h"
+#include "services/device_bridge.h"
+#include "services/device_status_text.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/firmware_version_utils.h"
+#include "services/worker_job.h"
 
 namespace {
 

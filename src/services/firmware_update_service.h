@@ -11,12 +11,12 @@
 #include <optional>
 #include <stop_token>
 
-#include "button_prompt_callback_context.h"
-#include "downloaded_firmware.h"
-#include "firmware_update_workflow_error.h"
-#include "service_clock.h"
-#include "transfer_progress.h"
-#include "usb_manager.h"
+#include "services/button_prompt_callback_context.h"
+#include "services/downloaded_firmware.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/service_clock.h"
+#include "services/transfer_progress.h"
+#include "services/usb_manager.h"
 
 class FirmwareUpdateService {
   public:

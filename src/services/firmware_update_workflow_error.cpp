@@ -1,8 +1,8 @@
-#include "firmware_update_workflow_error.h"
+#include "services/firmware_update_workflow_error.h"
 
 #include <QCoreApplication>
 
-#include "overloaded.h"
+#include "services/overloaded.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "updater_error.h"
+#include "services/updater_error.h"
 
 class FirmwareUpdateWorkflowError final : public UpdaterError {
   public:

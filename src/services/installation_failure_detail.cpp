@@ -1,14 +1,14 @@
-#include "installation_failure_detail.h"
+#include "services/installation_failure_detail.h"
 
 #include <QCoreApplication>
 #include <variant>
 
-#include "device_family.h"
-#include "device_status.h"
-#include "firmware_update_workflow_error.h"
-#include "firmware_version_utils.h"
-#include "updater_error.h"
-#include "updater_recognition_error.h"
+#include "device/device_family.h"
+#include "device/device_status.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/firmware_version_utils.h"
+#include "services/updater_error.h"
+#include "services/updater_recognition_error.h"
 
 namespace {
 

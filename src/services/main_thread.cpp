@@ -1,4 +1,4 @@
-#include "main_thread.h"
+#include "services/main_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "service_clock.h"
+#include "services/service_clock.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "main_thread.h"
+#include "services/main_thread.h"
 
 namespace {
 

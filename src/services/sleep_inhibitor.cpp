@@ -1,4 +1,4 @@
-#include "sleep_inhibitor.h"
+#include "services/sleep_inhibitor.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -1,8 +1,8 @@
-#include "transfer_progress.h"
+#include "services/transfer_progress.h"
 
 #include <QCoreApplication>
 
-#include "main_thread.h"
+#include "services/main_thread.h"
 
 std::shared_ptr<TransferProgressRelay> TransferProgressRelay::create(
     TransferProgressHandler handler, ServiceClock& clock) {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "service_clock.h"
+#include "services/service_clock.h"
 
 struct TransferProgress {
     qint64 done = 0;

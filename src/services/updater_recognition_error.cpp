@@ -1,9 +1,9 @@
-#include "updater_recognition_error.h"
+#include "services/updater_recognition_error.h"
 
 #include <QCoreApplication>
 #include <QString>
 
-#include "overloaded.h"
+#include "services/overloaded.h"
 
 namespace {
 

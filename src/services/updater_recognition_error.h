@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "updater_error.h"
+#include "services/updater_error.h"
 
 class UpdaterRecognitionError final : public UpdaterError {
   public:

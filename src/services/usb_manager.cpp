@@ -1,16 +1,16 @@
-#include "usb_manager.h"
+#include "services/usb_manager.h"
 
 #include <QtGlobal>
 #include <atomic>
 #include <utility>
 
-#include "cancellation.h"
-#include "device_bridge.h"
-#include "device_commands.h"
-#include "device_io_coordinator.h"
-#include "firmware_update_workflow_error.h"
-#include "hid_transport.h"
-#include "main_thread.h"
+#include "device/device_commands.h"
+#include "device/hid_transport.h"
+#include "services/cancellation.h"
+#include "services/device_bridge.h"
+#include "services/device_io_coordinator.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/main_thread.h"
 
 namespace {
 

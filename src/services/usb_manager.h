@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "button_prompt_callback_context.h"
-#include "detected_device.h"
-#include "downloaded_firmware.h"
-#include "transfer_progress.h"
+#include "services/button_prompt_callback_context.h"
+#include "services/detected_device.h"
+#include "services/downloaded_firmware.h"
+#include "services/transfer_progress.h"
 
 class UsbManager {
   public:

@@ -1,6 +1,6 @@
-#include "wait_for_headset.h"
+#include "services/wait_for_headset.h"
 
-#include "device_commands.h"
+#include "device/device_commands.h"
 
 QCoro::Task<std::optional<uint16_t>> waitForHeadset(std::stop_token stop, ServiceClock& clock) {
     // The deadline is wall-clock time, the interval between polls monotonic time.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "service_clock.h"
+#include "services/service_clock.h"
 
 inline constexpr std::chrono::seconds kHeadsetWaitDeadline{30};
 inline constexpr std::chrono::milliseconds kHeadsetPollInterval{500};

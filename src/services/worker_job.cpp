@@ -1,4 +1,4 @@
-#include "worker_job.h"
+#include "services/worker_job.h"
 
 #include <QThreadPool>
 #include <deque>

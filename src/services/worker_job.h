@@ -18,7 +18,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "main_thread.h"
+#include "services/main_thread.h"
 
 namespace worker_job_detail {
 

@@ -1,4 +1,4 @@
-#include "after_first_frame.h"
+#include "ui/after_first_frame.h"
 
 #include <QObject>
 #include <QQuickWindow>

@@ -1,11 +1,11 @@
-#include "app_screen.h"
+#include "ui/app_screen.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <array>
 
-#include "root_container_view.h"
-#include "screen_announcement.h"
+#include "ui/root_container_view.h"
+#include "ui/screen_announcement.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app_update_flow.h"
+#include "ui/app_update_flow.h"
 
 #include <chrono>
 #include <functional>
 #include <utility>
 
-#include "cancellation.h"
-#include "root_container_view.h"
+#include "services/cancellation.h"
+#include "ui/root_container_view.h"
 
 namespace {
 

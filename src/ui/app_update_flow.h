@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "app_software_update_info.h"
-#include "view_task.h"
+#include "appupdate/app_software_update_info.h"
+#include "ui/view_task.h"
 
 class RootContainerView;
 

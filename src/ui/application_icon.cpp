@@ -1,4 +1,4 @@
-#include "application_icon.h"
+#include "ui/application_icon.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "compositor_watch.h"
+#include "ui/compositor_watch.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QByteArray>

@@ -1,15 +1,15 @@
-#include "firmware_update_flow.h"
+#include "ui/firmware_update_flow.h"
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
 
-#include "cancellation.h"
-#include "firmware_update_service.h"
-#include "firmware_update_workflow_error.h"
-#include "main_thread.h"
-#include "root_container_view.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_service.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/main_thread.h"
+#include "ui/root_container_view.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
-#include "button_prompt_callback_context.h"
-#include "detected_device.h"
-#include "firmware_update_info.h"
-#include "firmware_update_run.h"
-#include "stage_progress.h"
-#include "view_task.h"
+#include "firmware/firmware_update_info.h"
+#include "firmware/firmware_update_run.h"
+#include "services/button_prompt_callback_context.h"
+#include "services/detected_device.h"
+#include "ui/stage_progress.h"
+#include "ui/view_task.h"
 
 class RootContainerView;
 

@@ -1,8 +1,8 @@
-#include "language_setting_flow.h"
+#include "ui/language_setting_flow.h"
 
 #include <utility>
 
-#include "root_container_view.h"
+#include "ui/root_container_view.h"
 
 LanguageSettingFlow::LanguageSettingFlow(RootContainerView& root,
                                          std::shared_ptr<const void> taskTracker)

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "detected_device.h"
-#include "view_task.h"
+#include "services/detected_device.h"
+#include "ui/view_task.h"
 
 class RootContainerView;
 

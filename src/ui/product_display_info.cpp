@@ -1,4 +1,4 @@
-#include "product_display_info.h"
+#include "ui/product_display_info.h"
 
 #include <QCoreApplication>
 

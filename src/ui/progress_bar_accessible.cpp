@@ -1,4 +1,4 @@
-#include "progress_bar_accessible.h"
+#include "ui/progress_bar_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

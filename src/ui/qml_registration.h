@@ -17,10 +17,10 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "app_screen.h"
-#include "compositor_watch.h"
-#include "product_display_info.h"
-#include "root_container_view.h"
+#include "ui/app_screen.h"
+#include "ui/compositor_watch.h"
+#include "ui/product_display_info.h"
+#include "ui/root_container_view.h"
 
 namespace HalvikUiForeign {
 Q_NAMESPACE

@@ -1,4 +1,4 @@
-#include "resource_fonts.h"
+#include "ui/resource_fonts.h"
 
 #include <QDir>
 #include <QFont>

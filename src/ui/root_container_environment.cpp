@@ -1,4 +1,4 @@
-#include "root_container_environment.h"
+#include "ui/root_container_environment.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

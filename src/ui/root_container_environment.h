@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "app_update_service.h"
-#include "firmware_operation_coordinator.h"
-#include "firmware_update_manager.h"
-#include "service_clock.h"
-#include "sleep_inhibitor.h"
+#include "appupdate/app_update_service.h"
+#include "firmware/firmware_update_manager.h"
+#include "services/firmware_operation_coordinator.h"
+#include "services/service_clock.h"
+#include "services/sleep_inhibitor.h"
 
 struct RootContainerEnvironment {
     std::shared_ptr<const FirmwareUpdateManager> firmwareUpdateManager;

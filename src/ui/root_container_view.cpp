@@ -1,15 +1,15 @@
-#include "root_container_view.h"
+#include "ui/root_container_view.h"
 
 #include <QVariantMap>
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
-#include "device_commands.h"
-#include "device_status.h"
-#include "firmware_version_utils.h"
-#include "screen_announcement.h"
-#include "wait_for_headset.h"
+#include "device/device_commands.h"
+#include "device/device_status.h"
+#include "services/firmware_version_utils.h"
+#include "services/wait_for_headset.h"
+#include "ui/screen_announcement.h"
 
 namespace {
 

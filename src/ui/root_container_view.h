@@ -25,18 +25,18 @@
 #include <optional>
 #include <stop_token>
 
-#include "app_screen.h"
-#include "app_software_update_info.h"
-#include "app_update_flow.h"
-#include "detected_device.h"
-#include "firmware_check_result.h"
-#include "firmware_update_flow.h"
-#include "firmware_update_info.h"
-#include "language_setting_flow.h"
-#include "product_language_config_service.h"
-#include "root_container_environment.h"
-#include "updater_popup.h"
-#include "view_task.h"
+#include "appupdate/app_software_update_info.h"
+#include "firmware/firmware_check_result.h"
+#include "firmware/firmware_update_info.h"
+#include "firmware/product_language_config_service.h"
+#include "services/detected_device.h"
+#include "ui/app_screen.h"
+#include "ui/app_update_flow.h"
+#include "ui/firmware_update_flow.h"
+#include "ui/language_setting_flow.h"
+#include "ui/root_container_environment.h"
+#include "ui/updater_popup.h"
+#include "ui/view_task.h"
 
 // The firmware language choices of a check: the options, the preselected one, and the
 // headset's language when it could be read.

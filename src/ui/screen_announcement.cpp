@@ -1,8 +1,8 @@
-#include "screen_announcement.h"
+#include "ui/screen_announcement.h"
 
 #include <QCoreApplication>
 
-#include "version_text.h"
+#include "ui/version_text.h"
 
 QString olderFirmwareNote(const QString& newVersion, const QString& currentVersion) {
     //: %1 is the offered firmware version, %2 the version the headset runs

@@ -1,4 +1,4 @@
-#include "stage_progress.h"
+#include "ui/stage_progress.h"
 
 #include <algorithm>
 

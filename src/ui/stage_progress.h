@@ -6,7 +6,7 @@
 // goes back and never reaches 100 before the stage has ended.
 #pragma once
 
-#include "transfer_progress.h"
+#include "services/transfer_progress.h"
 
 class StageProgress {
   public:

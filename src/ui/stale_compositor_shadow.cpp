@@ -1,4 +1,4 @@
-#include "stale_compositor_shadow.h"
+#include "ui/stale_compositor_shadow.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QByteArray>
@@ -12,8 +12,8 @@
 
 #include <xcb/xcb.h>
 
-#include "after_first_frame.h"
-#include "compositor_watch.h"
+#include "ui/after_first_frame.h"
+#include "ui/compositor_watch.h"
 
 namespace {
 

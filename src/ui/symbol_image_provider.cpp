@@ -1,4 +1,4 @@
-#include "symbol_image_provider.h"
+#include "ui/symbol_image_provider.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui_translations.h"
+#include "ui/ui_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,9 +1,9 @@
-#include "updater_popup.h"
+#include "ui/updater_popup.h"
 
 #include <QCoreApplication>
 #include <array>
 
-#include "visible_text.h"
+#include "firmware/visible_text.h"
 
 namespace {
 

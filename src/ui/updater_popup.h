@@ -11,7 +11,7 @@
 #include <QVariantMap>
 #include <variant>
 
-#include "button_prompt_callback_context.h"
+#include "services/button_prompt_callback_context.h"
 
 // The flow controller's operations that a popup's buttons call.
 enum class PopupOperation {

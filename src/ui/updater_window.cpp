@@ -1,4 +1,4 @@
-#include "updater_window.h"
+#include "ui/updater_window.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <qpa/qplatformnativeinterface.h>
@@ -18,12 +18,12 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include "after_first_frame.h"
-#include "compositor_watch.h"
-#include "root_container_view.h"
-#include "stale_compositor_shadow.h"
-#include "symbol_image_provider.h"
-#include "window_close_guard.h"
+#include "ui/after_first_frame.h"
+#include "ui/compositor_watch.h"
+#include "ui/root_container_view.h"
+#include "ui/stale_compositor_shadow.h"
+#include "ui/symbol_image_provider.h"
+#include "ui/window_close_guard.h"
 
 namespace {
 

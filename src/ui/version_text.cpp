@@ -1,8 +1,8 @@
-#include "version_text.h"
+#include "ui/version_text.h"
 
 #include <QStringList>
 
-#include "firmware_version_utils.h"
+#include "services/firmware_version_utils.h"
 
 QString displayVersion(const QString& text) {
     QString version = text;

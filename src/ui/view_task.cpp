@@ -1,11 +1,11 @@
-#include "view_task.h"
+#include "ui/view_task.h"
 
-#include "app_update_error.h"
-#include "cancellation.h"
-#include "firmware_update_workflow_error.h"
-#include "network_error.h"
-#include "updater_error.h"
-#include "updater_recognition_error.h"
+#include "appupdate/app_update_error.h"
+#include "firmware/network_error.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_error.h"
+#include "services/updater_recognition_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window_close_guard.h"
+#include "ui/window_close_guard.h"
 
 #include <QCloseEvent>
 #include <QWindow>

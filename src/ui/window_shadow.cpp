@@ -1,4 +1,4 @@
-#include "window_shadow.h"
+#include "ui/window_shadow.h"
 
 #include <QImage>
 #include <QPainter>

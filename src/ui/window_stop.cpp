@@ -1,8 +1,8 @@
-#include "window_stop.h"
+#include "ui/window_stop.h"
 
-#include "device_io_coordinator.h"
-#include "root_container_view.h"
-#include "usb_manager.h"
+#include "services/device_io_coordinator.h"
+#include "services/usb_manager.h"
+#include "ui/root_container_view.h"
 
 WindowStop::WindowStop(RootContainerView& root, std::function<void(int exitCode)> quit,
                        std::function<void(const QString& line)> say)

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "command_run.h"
-#include "signalled_run.h"
-#include "test_images.h"
+#include "tests/app/command_run.h"
+#include "tests/app/signalled_run.h"
+#include "tests/app/test_images.h"
 
 namespace {
 
@@ -173,15 +173,15 @@ TEST_F(AllHeadsetsCliTest, UsageAndAnEmptyBench) {
 // A stop signal to the tool reaches every child: each lets its installation finish, then
 // stops, and the run ends with the signal's status.
 TEST_F(AllHeadsetsCliTest, AStopSignalReachesEveryChild) {
-    const SignalledRun r = runSignalled(
-        HALVIK_CLI_PATH,
-        {"--simulate", "0x3350,latency=30ms,restart=1s", "--simulate",
-         "0x3350,latency=30ms,restart=1s", "flash", image(), "--all", "--expect-version",
-         "1.1.0build4"},
-        {}, SignalPlan{SIGTERM, [](const std::string& output) {
-                           return contains(output, "[serial VH0001]   Installing ") &&
-                                  contains(output, "[serial VH0002]   Installing ");
-                       }});
+    const SignalledRun r =
+        runSignalled(HALVIK_CLI_PATH,
+                     {"--simulate", "0x3350,latency=30ms,restart=1s", "--simulate",
+                      "0x3350,latency=30ms,restart=1s", "flash", image(), "--all",
+                      "--expect-version", "1.1.0build4"},
+                     {}, SignalPlan{SIGTERM, [](const std::string& output) {
+                                        return contains(output, "[serial VH0001]   Installing ") &&
+                                               contains(output, "[serial VH0002]   Installing ");
+                                    }});
     ASSERT_TRUE(r.signalled) << r.output;
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.output;
     for (const char* part : {"[serial VH0001] Cancelled.\n", "[serial VH0002] Cancelled.\n",

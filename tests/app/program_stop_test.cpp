@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "signalled_run.h"
-#include "stalling_http_server.h"
-#include "test_images.h"
+#include "tests/app/signalled_run.h"
+#include "tests/app/stalling_http_server.h"
+#include "tests/app/test_images.h"
 
 namespace {
 

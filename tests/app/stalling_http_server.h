@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_listener.h"
+#include "tests/app/loopback_listener.h"
 
 class StallingHttpServer {
   public:

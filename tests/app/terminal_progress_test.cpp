@@ -2,7 +2,7 @@
 // terminal, one line per 10 % step elsewhere, the same words in both, and the line ended
 // before what comes after the last block.
 
-#include "terminal_progress.h"
+#include "app/terminal_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "firmware_marker.h"
-#include "image_writer.h"
+#include "device/image_writer.h"
+#include "sim/firmware_marker.h"
 
 class TestImages {
   public:

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "command_run.h"
-#include "loopback_listener.h"
-#include "test_images.h"
+#include "tests/app/command_run.h"
+#include "tests/app/loopback_listener.h"
+#include "tests/app/test_images.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "command_run.h"
+#include "tests/app/command_run.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <optional>
 #include <stop_token>
 
-#include "app_update_error.h"
-#include "app_update_service.h"
-#include "async_test_support.h"
-#include "file_system_error.h"
-#include "http_client.h"
-#include "loopback_http_server.h"
-#include "manifest_text.h"
-#include "network_error.h"
-#include "qt_printers.h"
+#include "appupdate/app_update_error.h"
+#include "appupdate/app_update_service.h"
+#include "firmware/file_system_error.h"
+#include "firmware/http_client.h"
+#include "firmware/manifest_text.h"
+#include "firmware/network_error.h"
+#include "sim/loopback_http_server.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

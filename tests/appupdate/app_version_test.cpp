@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app_version.h"
-#include "qt_printers.h"
+#include "appupdate/app_version.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

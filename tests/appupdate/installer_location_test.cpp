@@ -7,10 +7,10 @@
 #include <QUrl>
 #include <optional>
 
-#include "app_update_error.h"
-#include "file_system_error.h"
-#include "installer_location.h"
-#include "qt_printers.h"
+#include "appupdate/app_update_error.h"
+#include "appupdate/installer_location.h"
+#include "firmware/file_system_error.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

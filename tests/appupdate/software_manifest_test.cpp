@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-#include "manifest_text.h"
-#include "qt_printers.h"
-#include "software_manifest.h"
+#include "appupdate/software_manifest.h"
+#include "firmware/manifest_text.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

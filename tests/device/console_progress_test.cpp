@@ -1,6 +1,6 @@
 // The progress printer: redrawn in place for a terminal, plain lines at 10 % steps for files;
 // and the device link console that prints it.
-#include "console_progress.h"
+#include "device/console_progress.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device_console.h"
+#include "device/device_console.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device_commands.h"
+#include "device/device_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "device_console.h"
-#include "device_products.h"
-#include "device_registry.h"
-#include "hid_transport.h"
-#include "image_writer.h"
-#include "simulated_bus.h"
-#include "virtual_clock.h"
-#include "virtual_headset.h"
+#include "device/device_console.h"
+#include "device/device_products.h"
+#include "device/device_registry.h"
+#include "device/hid_transport.h"
+#include "device/image_writer.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_clock.h"
+#include "sim/virtual_headset.h"
 
 namespace {
 

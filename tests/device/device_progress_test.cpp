@@ -1,4 +1,4 @@
-#include "device_progress.h"
+#include "device/device_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "device_test_fixture.h"
-#include "hid_transport.h"
-#include "qcc53.h"
+#include "device/hid_transport.h"
+#include "device/qcc53.h"
+#include "tests/device/device_test_fixture.h"
 
 namespace {
 

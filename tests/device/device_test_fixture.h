@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "device_commands.h"
-#include "device_console.h"
-#include "device_registry.h"
-#include "firmware_marker.h"
-#include "image_writer.h"
-#include "simulated_bus.h"
-#include "virtual_clock.h"
-#include "virtual_headset.h"
+#include "device/device_commands.h"
+#include "device/device_console.h"
+#include "device/device_registry.h"
+#include "device/image_writer.h"
+#include "sim/firmware_marker.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_clock.h"
+#include "sim/virtual_headset.h"
 
 // Collects the progress output of the device link for exact comparison.
 class ConsoleCapture {

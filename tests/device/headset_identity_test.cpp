@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "device_commands.h"
-#include "device_test_fixture.h"
-#include "hid_transport.h"
+#include "device/device_commands.h"
+#include "device/hid_transport.h"
+#include "tests/device/device_test_fixture.h"
 
 namespace {
 

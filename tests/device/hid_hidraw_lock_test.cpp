@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "hid_hidraw.h"
-#include "hid_transport.h"
+#include "device/hid_hidraw.h"
+#include "device/hid_transport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hid_hidraw.h"
+#include "device/hid_hidraw.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "device_clock.h"
-#include "hid_hidraw_io.h"
-#include "hid_transport.h"
+#include "device/device_clock.h"
+#include "device/hid_hidraw_io.h"
+#include "device/hid_transport.h"
 
 namespace {
 

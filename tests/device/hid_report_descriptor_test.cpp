@@ -1,4 +1,4 @@
-#include "hid_report_descriptor.h"
+#include "device/hid_report_descriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hid_transport.h"
+#include "device/hid_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "device_clock.h"
-#include "device_console.h"
-#include "device_status.h"
-#include "hid_sim.h"
-#include "simulated_bus.h"
-#include "virtual_clock.h"
+#include "device/device_clock.h"
+#include "device/device_console.h"
+#include "device/device_status.h"
+#include "device/hid_sim.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "image_container.h"
+#include "device/image_container.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "image_writer.h"
-#include "md5.h"
+#include "device/image_writer.h"
+#include "device/md5.h"
 
 namespace {
 

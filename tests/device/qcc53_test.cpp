@@ -1,4 +1,4 @@
-#include "qcc53.h"
+#include "device/qcc53.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "device_family.h"
-#include "device_test_fixture.h"
-#include "hid_transport.h"
+#include "device/device_family.h"
+#include "device/hid_transport.h"
+#include "tests/device/device_test_fixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The proxy of a request from the environment, as curl reads it.
-#include "environment_proxy.h"
+#include "firmware/environment_proxy.h"
 
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

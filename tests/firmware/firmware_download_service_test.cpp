@@ -1,7 +1,7 @@
 // The firmware download: the order of its checks over a transport under the test's control,
 // the file kept in temporaryFile mode, and the whole path over real HTTP on loopback.
 
-#include "firmware_download_service.h"
+#include "firmware/firmware_download_service.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 
 #include <unistd.h>
 
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "firmware_update_workflow_error.h"
-#include "loopback_http_server.h"
-#include "network_error.h"
-#include "overloaded.h"
+#include "firmware/network_error.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/overloaded.h"
+#include "sim/loopback_http_server.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

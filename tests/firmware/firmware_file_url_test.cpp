@@ -1,7 +1,7 @@
 // File names from the manifest as request URLs: what is encoded, what is kept, and the names
 // that give no URL at all.
 
-#include "firmware_file_url.h"
+#include "firmware/firmware_file_url.h"
 
 #include <gtest/gtest.h>
 

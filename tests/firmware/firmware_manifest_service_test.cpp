@@ -1,5 +1,5 @@
-#include "firmware_manifest_service.h"
-#include "manifest_text.h"
+#include "firmware/firmware_manifest_service.h"
+#include "firmware/manifest_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <stop_token>
 #include <string>
 
-#include "async_test_support.h"
-#include "firmware_update_workflow_error.h"
-#include "http_client.h"
-#include "loopback_http_server.h"
-#include "network_error.h"
-#include "qt_printers.h"
+#include "firmware/http_client.h"
+#include "firmware/network_error.h"
+#include "services/firmware_update_workflow_error.h"
+#include "sim/loopback_http_server.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/qt_printers.h"
 
 static void PrintTo(const FirmwareFilePacket& packet, std::ostream* out) {
     *out << "(" << packet.language.toStdString() << ", " << packet.fileName.toStdString() << ", "

@@ -1,4 +1,4 @@
-#include "firmware_server.h"
+#include "firmware/firmware_server.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

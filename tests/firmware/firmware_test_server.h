@@ -7,8 +7,8 @@
 #include <chrono>
 #include <vector>
 
-#include "../device/device_test_fixture.h"
-#include "loopback_http_server.h"
+#include "sim/loopback_http_server.h"
+#include "tests/device/device_test_fixture.h"
 
 class FirmwareTestServer {
   public:

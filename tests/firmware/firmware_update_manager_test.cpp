@@ -1,7 +1,7 @@
 // The firmware check against the virtual headset and a loopback firmware server, how a check
 // result is read, and language changes.
 
-#include "firmware_update_manager.h"
+#include "firmware/firmware_update_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <latch>
 #include <stop_token>
 
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "device_io_coordinator.h"
-#include "firmware_test_server.h"
-#include "firmware_update_workflow_error.h"
-#include "http_client.h"
-#include "network_error.h"
-#include "updater_recognition_error.h"
+#include "firmware/http_client.h"
+#include "firmware/network_error.h"
+#include "services/cancellation.h"
+#include "services/device_io_coordinator.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_recognition_error.h"
+#include "tests/firmware/firmware_test_server.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

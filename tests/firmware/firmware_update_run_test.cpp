@@ -2,19 +2,19 @@
 // session, manifest when needed, download, installation and verification, the session's
 // release on every way out, and the stage a failure belongs to.
 
-#include "firmware_update_run.h"
+#include "firmware/firmware_update_run.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <stop_token>
 
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "fake_logind.h"
-#include "firmware_test_server.h"
-#include "firmware_update_workflow_error.h"
-#include "http_client.h"
+#include "firmware/http_client.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
+#include "tests/firmware/firmware_test_server.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/fake_logind.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // HttpClient against a real HTTP(S) server on loopback.
-#include "http_client.h"
+#include "firmware/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <stop_token>
 #include <thread>
 
-#include "async_test_support.h"
-#include "file_system_error.h"
-#include "loopback_http_server.h"
-#include "network_error.h"
-#include "self_signed_certificate.h"
+#include "firmware/file_system_error.h"
+#include "firmware/network_error.h"
+#include "sim/loopback_http_server.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/self_signed_certificate.h"
 
 namespace {
 

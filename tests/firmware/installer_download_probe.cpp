@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app_update_service.h"
-#include "updater_error.h"
+#include "appupdate/app_update_service.h"
+#include "services/updater_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "product_language_config_service.h"
+#include "firmware/product_language_config_service.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 static void PrintTo(const FirmwareLanguageSelectionOption& option, std::ostream* out) {
     *out << "{" << option.languageId << ", " << option.key.toStdString() << ", "

@@ -1,9 +1,9 @@
 // Outside text made safe for one line of a terminal or a message.
-#include "visible_text.h"
+#include "firmware/visible_text.h"
 
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

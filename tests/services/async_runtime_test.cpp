@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "async_test_support.h"
-#include "firmware_update_workflow_error.h"
-#include "main_thread.h"
-#include "service_clock.h"
-#include "worker_job.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/main_thread.h"
+#include "services/service_clock.h"
+#include "services/worker_job.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device_bridge.h"
+#include "services/device_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "../device/device_test_fixture.h"
-#include "async_test_support.h"
-#include "button_prompt_callback_context.h"
-#include "firmware_update_workflow_error.h"
+#include "services/button_prompt_callback_context.h"
+#include "services/firmware_update_workflow_error.h"
+#include "tests/device/device_test_fixture.h"
+#include "tests/support/async_test_support.h"
 
 // Readable failure messages for the records compared below.
 static void PrintTo(const UpdaterRecognitionError& error, std::ostream* out) {

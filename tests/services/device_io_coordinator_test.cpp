@@ -14,13 +14,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "device_io_coordinator.h"
-#include "firmware_update_workflow_error.h"
-#include "main_thread.h"
-#include "qt_printers.h"
-#include "worker_job.h"
+#include "services/cancellation.h"
+#include "services/device_io_coordinator.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/main_thread.h"
+#include "services/worker_job.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "downloaded_firmware.h"
+#include "services/downloaded_firmware.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "detected_device.h"
+#include "services/detected_device.h"
 
 namespace {
 

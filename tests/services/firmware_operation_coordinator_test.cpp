@@ -5,10 +5,10 @@
 #include <optional>
 #include <stop_token>
 
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "firmware_operation_coordinator.h"
-#include "firmware_update_workflow_error.h"
+#include "services/cancellation.h"
+#include "services/firmware_operation_coordinator.h"
+#include "services/firmware_update_workflow_error.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // anything reaches the headset, the installation, and the version reads after the restart,
 // in stepped time.
 
-#include "firmware_update_service.h"
+#include "services/firmware_update_service.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <chrono>
 #include <stop_token>
 
-#include "../device/device_test_fixture.h"
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "firmware_update_workflow_error.h"
-#include "updater_recognition_error.h"
+#include "services/cancellation.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_recognition_error.h"
+#include "tests/device/device_test_fixture.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

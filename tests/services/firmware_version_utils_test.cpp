@@ -1,4 +1,4 @@
-#include "firmware_version_utils.h"
+#include "services/firmware_version_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <string>
 
-#include "device_status.h"
-#include "device_status_text.h"
-#include "firmware_update_workflow_error.h"
-#include "qt_printers.h"
-#include "updater_error.h"
-#include "updater_recognition_error.h"
+#include "device/device_status.h"
+#include "services/device_status_text.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_error.h"
+#include "services/updater_recognition_error.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

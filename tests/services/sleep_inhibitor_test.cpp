@@ -1,12 +1,12 @@
 // The sleep and shutdown inhibitor against a fake logind on a private bus: the call logind
 // receives, the lock held while the hold lives and given back as it goes, and silence where
 // there is no logind or no bus at all.
-#include "sleep_inhibitor.h"
+#include "services/sleep_inhibitor.h"
 
 #include <gtest/gtest.h>
 
-#include "async_test_support.h"
-#include "fake_logind.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/fake_logind.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Progress from the device link to the main thread: the relay's coalescing in stepped time,
 // and the acknowledged blocks of real installations on both families.
 
-#include "transfer_progress.h"
+#include "services/transfer_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "../device/device_test_fixture.h"
-#include "async_test_support.h"
-#include "main_thread.h"
-#include "usb_manager.h"
+#include "services/main_thread.h"
+#include "services/usb_manager.h"
+#include "tests/device/device_test_fixture.h"
+#include "tests/support/async_test_support.h"
 
 // Found by gtest through the argument's namespace.
 void PrintTo(const TransferProgress& p, std::ostream* out) {

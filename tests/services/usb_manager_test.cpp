@@ -1,7 +1,7 @@
 // The manager's device calls against the virtual headset: what each reaches, the errors it
 // passes up, cancellation before and during a call, and that no two device calls overlap.
 
-#include "usb_manager.h"
+#include "services/usb_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "../device/device_test_fixture.h"
-#include "async_test_support.h"
-#include "cancellation.h"
-#include "device_io_coordinator.h"
-#include "firmware_update_workflow_error.h"
-#include "updater_recognition_error.h"
+#include "services/cancellation.h"
+#include "services/device_io_coordinator.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_recognition_error.h"
+#include "tests/device/device_test_fixture.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Waiting for a headset in stepped time: the 30-second deadline, the half-second polls and
 // a stop during the wait.
 
-#include "wait_for_headset.h"
+#include "services/wait_for_headset.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "async_test_support.h"
-#include "simulated_bus.h"
-#include "virtual_headset.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_headset.h"
+#include "tests/support/async_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uhid_headset.h"
+#include "sim/uhid_headset.h"
 
 #include <gtest/gtest.h>
 #include <linux/uhid.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "hid_report_descriptor.h"
-#include "hid_transport.h"
-#include "virtual_headset.h"
-#include "virtual_headset_options.h"
+#include "device/hid_report_descriptor.h"
+#include "device/hid_transport.h"
+#include "sim/virtual_headset.h"
+#include "sim/virtual_headset_options.h"
 
 namespace {
 

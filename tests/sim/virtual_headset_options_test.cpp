@@ -1,4 +1,4 @@
-#include "virtual_headset_options.h"
+#include "sim/virtual_headset_options.h"
 
 #include <gtest/gtest.h>
 

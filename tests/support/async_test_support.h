@@ -17,7 +17,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 namespace async_test {
 

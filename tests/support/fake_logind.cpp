@@ -1,4 +1,4 @@
-#include "fake_logind.h"
+#include "tests/support/fake_logind.h"
 
 #include <fcntl.h>
 #include <poll.h>

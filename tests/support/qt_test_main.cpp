@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "worker_job.h"
+#include "services/worker_job.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -15,8 +15,8 @@
 #include <QVariantList>
 #include <functional>
 
-#include "qml_view_harness.h"
-#include "view_checks.h"
+#include "tests/ui/qml_view_harness.h"
+#include "tests/ui/view_checks.h"
 
 namespace drop_down_keys {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "drop_down_keys.h"
-#include "qml_view_harness.h"
-#include "view_checks.h"
+#include "tests/ui/drop_down_keys.h"
+#include "tests/ui/qml_view_harness.h"
+#include "tests/ui/view_checks.h"
 
 namespace {
 

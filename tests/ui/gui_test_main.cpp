@@ -6,9 +6,9 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
-#include "qml_registration.h"
-#include "resource_fonts.h"
-#include "worker_job.h"
+#include "services/worker_job.h"
+#include "ui/qml_registration.h"
+#include "ui/resource_fonts.h"
 
 int main(int argc, char** argv) {
     // Offscreen unless told otherwise, also when ctest lists the tests.

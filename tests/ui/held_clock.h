@@ -10,7 +10,7 @@
 #include <stop_token>
 #include <utility>
 
-#include "service_clock.h"
+#include "services/service_clock.h"
 
 class HeldClock final : public ServiceClock {
   public:

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "hid_hidraw.h"
-#include "hid_platform.h"
+#include "device/hid_hidraw.h"
+#include "device/hid_platform.h"
 
 class HeldHeadsetNode {
   public:

@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QVariantList>
 
-#include "drop_down_keys.h"
-#include "focus_ring_contrast.h"
-#include "qml_view_harness.h"
-#include "view_checks.h"
+#include "tests/ui/drop_down_keys.h"
+#include "tests/ui/focus_ring_contrast.h"
+#include "tests/ui/qml_view_harness.h"
+#include "tests/ui/view_checks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qml_view_harness.h"
+#include "tests/ui/qml_view_harness.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QQmlComponent>
 #include <QTest>
 
-#include "symbol_image_provider.h"
+#include "ui/symbol_image_provider.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <QXmlStreamReader>
 #include <functional>
 
-#include "application_icon.h"
-#include "product_display_info.h"
-#include "qml_view_harness.h"
-#include "resource_fonts.h"
-#include "symbol_image_provider.h"
+#include "tests/ui/qml_view_harness.h"
+#include "ui/application_icon.h"
+#include "ui/product_display_info.h"
+#include "ui/resource_fonts.h"
+#include "ui/symbol_image_provider.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <ostream>
 #include <vector>
 
-#include "../firmware/firmware_test_server.h"
-#include "app_update_service.h"
-#include "async_test_support.h"
-#include "firmware_update_manager.h"
-#include "held_clock.h"
-#include "http_client.h"
-#include "main_thread.h"
-#include "root_container_view.h"
-#include "service_clock.h"
+#include "appupdate/app_update_service.h"
+#include "firmware/firmware_update_manager.h"
+#include "firmware/http_client.h"
+#include "services/main_thread.h"
+#include "services/service_clock.h"
+#include "tests/firmware/firmware_test_server.h"
+#include "tests/support/async_test_support.h"
+#include "tests/ui/held_clock.h"
+#include "ui/root_container_view.h"
 
 inline void PrintTo(const DetectedDevice& device, std::ostream* os) {
     *os << "{0x" << std::hex << device.productId << std::dec << ", "

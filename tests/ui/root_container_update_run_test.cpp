@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "firmware_update_workflow_error.h"
-#include "root_container_fixture.h"
+#include "services/firmware_update_workflow_error.h"
+#include "tests/ui/root_container_fixture.h"
 
 namespace root_container_test {
 namespace {

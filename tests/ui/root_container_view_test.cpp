@@ -8,11 +8,11 @@
 #include <QSignalSpy>
 #include <stop_token>
 
-#include "device_io_coordinator.h"
-#include "firmware_update_workflow_error.h"
-#include "held_headset_node.h"
-#include "root_container_fixture.h"
-#include "updater_recognition_error.h"
+#include "services/device_io_coordinator.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_recognition_error.h"
+#include "tests/ui/held_headset_node.h"
+#include "tests/ui/root_container_fixture.h"
 
 namespace root_container_test {
 namespace {

@@ -22,13 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "focus_ring_contrast.h"
-#include "product_display_info.h"
-#include "qml_view_harness.h"
-#include "qt_printers.h"
-#include "resource_fonts.h"
-#include "symbol_image_provider.h"
-#include "updater_popup.h"
+#include "tests/support/qt_printers.h"
+#include "tests/ui/focus_ring_contrast.h"
+#include "tests/ui/qml_view_harness.h"
+#include "ui/product_display_info.h"
+#include "ui/resource_fonts.h"
+#include "ui/symbol_image_provider.h"
+#include "ui/updater_popup.h"
 
 inline void PrintTo(const QRectF& rect, std::ostream* os) {
     *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height()

@@ -1,7 +1,7 @@
 // The figure of the progress screens: real where known, simulated where not, monotonic, and
 // 100 only at the real end of a stage.
 
-#include "stage_progress.h"
+#include "ui/stage_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -12,22 +12,22 @@
 #include <memory>
 #include <vector>
 
-#include "address_policy.h"
-#include "app_update_error.h"
-#include "async_test_support.h"
-#include "device_status.h"
-#include "device_status_text.h"
-#include "file_system_error.h"
-#include "firmware_update_workflow_error.h"
-#include "http_client.h"
-#include "installation_failure_detail.h"
-#include "network_error.h"
-#include "product_display_info.h"
-#include "qml_view_harness.h"
-#include "screen_announcement.h"
-#include "ui_translations.h"
-#include "updater_popup.h"
-#include "updater_recognition_error.h"
+#include "appupdate/app_update_error.h"
+#include "device/device_status.h"
+#include "firmware/address_policy.h"
+#include "firmware/file_system_error.h"
+#include "firmware/http_client.h"
+#include "firmware/network_error.h"
+#include "services/device_status_text.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/installation_failure_detail.h"
+#include "services/updater_recognition_error.h"
+#include "tests/support/async_test_support.h"
+#include "tests/ui/qml_view_harness.h"
+#include "ui/product_display_info.h"
+#include "ui/screen_announcement.h"
+#include "ui/ui_translations.h"
+#include "ui/updater_popup.h"
 
 namespace {
 

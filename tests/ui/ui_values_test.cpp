@@ -11,14 +11,14 @@
 #include <optional>
 #include <tuple>
 
-#include "app_screen.h"
-#include "firmware_update_workflow_error.h"
-#include "product_display_info.h"
-#include "qt_printers.h"
-#include "updater_popup.h"
-#include "updater_recognition_error.h"
-#include "version_text.h"
-#include "view_task.h"
+#include "services/firmware_update_workflow_error.h"
+#include "services/updater_recognition_error.h"
+#include "tests/support/qt_printers.h"
+#include "ui/app_screen.h"
+#include "ui/product_display_info.h"
+#include "ui/updater_popup.h"
+#include "ui/version_text.h"
+#include "ui/view_task.h"
 
 inline void PrintTo(const QRectF& rect, std::ostream* os) {
     *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height()

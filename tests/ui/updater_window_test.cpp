@@ -2,7 +2,7 @@
 // the popup layer, and a whole firmware update clicked through with the mouse against a
 // virtual headset and the demo firmware site on loopback.
 
-#include "updater_window.h"
+#include "ui/updater_window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +24,22 @@
 #include <memory>
 #include <optional>
 
-#include "app_update_service.h"
-#include "async_test_support.h"
-#include "demo_firmware_site.h"
-#include "firmware_operation_coordinator.h"
-#include "firmware_update_manager.h"
-#include "focus_ring_contrast.h"
-#include "held_clock.h"
-#include "held_headset_node.h"
-#include "http_client.h"
-#include "loopback_http_server.h"
-#include "qt_printers.h"
-#include "root_container_view.h"
-#include "service_clock.h"
-#include "simulated_bus.h"
-#include "virtual_clock.h"
-#include "virtual_headset.h"
+#include "appupdate/app_update_service.h"
+#include "firmware/firmware_update_manager.h"
+#include "firmware/http_client.h"
+#include "services/firmware_operation_coordinator.h"
+#include "services/service_clock.h"
+#include "sim/demo_firmware_site.h"
+#include "sim/loopback_http_server.h"
+#include "sim/simulated_bus.h"
+#include "sim/virtual_clock.h"
+#include "sim/virtual_headset.h"
+#include "tests/support/async_test_support.h"
+#include "tests/support/qt_printers.h"
+#include "tests/ui/focus_ring_contrast.h"
+#include "tests/ui/held_clock.h"
+#include "tests/ui/held_headset_node.h"
+#include "ui/root_container_view.h"
 
 namespace {
 

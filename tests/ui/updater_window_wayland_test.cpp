@@ -42,17 +42,17 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "app_screen.h"
-#include "app_update_service.h"
-#include "firmware_update_manager.h"
-#include "held_clock.h"
-#include "http_client.h"
-#include "qml_registration.h"
-#include "resource_fonts.h"
-#include "root_container_view.h"
-#include "updater_window.h"
-#include "window_band_levels.h"
-#include "worker_job.h"
+#include "appupdate/app_update_service.h"
+#include "firmware/firmware_update_manager.h"
+#include "firmware/http_client.h"
+#include "services/worker_job.h"
+#include "tests/ui/held_clock.h"
+#include "tests/ui/window_band_levels.h"
+#include "ui/app_screen.h"
+#include "ui/qml_registration.h"
+#include "ui/resource_fonts.h"
+#include "ui/root_container_view.h"
+#include "ui/updater_window.h"
 
 extern char** environ;
 

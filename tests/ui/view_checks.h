@@ -15,7 +15,7 @@
 #include <QtGlobal>
 #include <cstdlib>
 
-#include "qml_view_harness.h"
+#include "tests/ui/qml_view_harness.h"
 
 namespace view_test {
 
