@@ -1,9 +1,13 @@
 #include "firmware/firmware_update_run.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "services/cancellation.h"
+#include "services/installation_failure_detail.h"
+#include "services/updater_error.h"
 
 FirmwareUpdateRun::FirmwareUpdateRun(const FirmwareUpdateManager& manager, DetectedDevice device,
                                      std::optional<FirmwareUpdateInfo> info,
@@ -65,9 +69,24 @@ QCoro::Task<FirmwareUpdateInfo> FirmwareUpdateRun::runSteps(QUuid session, std::
 
     stage_ = FirmwareUpdateStage::installation;
     co_await sessions_.validateSession(session, stop);
-    verifiedVersion_ = co_await manager_.updateService.installAndVerify(
-        device_.productId, downloaded_->payload, info.version, handler_, stop,
-        hooks_.installProgress, FirmwareUpdateService::VersionMatch::normalized, hooks_.verifying);
+    // The blocks the headset acknowledged, for what a failure says about its state.
+    auto blocksWritten = std::make_shared<qint64>(0);
+    TransferProgressHandler progress = [blocksWritten,
+                                        forward = hooks_.installProgress](TransferProgress figure) {
+        *blocksWritten = std::max(*blocksWritten, figure.done);
+        if (forward) forward(figure);
+    };
+    try {
+        verifiedVersion_ = co_await manager_.updateService.installAndVerify(
+            device_.productId, downloaded_->payload, info.version, handler_, stop,
+            std::move(progress), FirmwareUpdateService::VersionMatch::normalized, hooks_.verifying,
+            hooks_.installStep);
+    } catch (UpdaterError& error) {
+        if (error.detail().isEmpty())
+            error.setDetail(
+                installationFailureDetail(error, device_.currentVersion, *blocksWritten));
+        throw;
+    }
     if (hooks_.afterInstall) {
         QCoro::Task<> shown = hooks_.afterInstall(info, stop);
         co_await std::move(shown);

@@ -45,6 +45,8 @@ struct FirmwareUpdateRunHooks {
     TransferProgressHandler installProgress;
     // The device-side update has ended; the wait for the restart and the version reads begin.
     std::function<void()> verifying;
+    // Each step of the installation as it starts (writing, the restart, the version reads).
+    InstallStepHandler installStep;
     // The firmware `installed` is installed and verified; awaited while the session is still
     // held (the interface shows the result and pauses before its finish screen). Its
     // CancellationError fails the run.

@@ -1,5 +1,6 @@
 #include "services/firmware_update_service.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <optional>
 
@@ -69,12 +70,12 @@ bool FirmwareUpdateService::resultUnconfirmed(const FirmwareUpdateWorkflowError&
 QCoro::Task<QString> FirmwareUpdateService::installAndVerify(
     uint16_t productId, FirmwarePayload payload, QString expectedVersion,
     ButtonPromptHandler handler, std::stop_token stop, TransferProgressHandler progress,
-    VersionMatch match, std::function<void()> verifying) const {
+    VersionMatch match, std::function<void()> verifying, InstallStepHandler step) const {
     const HeadsetPin pin(productId);
     std::optional<FirmwareUpdateWorkflowError> unconfirmed;
     try {
         co_await install(productId, std::move(payload), std::move(handler), stop,
-                         std::move(progress));
+                         std::move(progress), step);
     } catch (const FirmwareUpdateWorkflowError& error) {
         if (!resultUnconfirmed(error)) throw;
         unconfirmed = error;
@@ -82,17 +83,28 @@ QCoro::Task<QString> FirmwareUpdateService::installAndVerify(
     if (verifying) verifying();
     if (!unconfirmed) {
         co_return co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
-                                                  match);
+                                                  match, step);
     }
     // The headset took the image and restarted, but its answer about the update was lost
     // (rejected, silent, stale) or it was slow to return: the version it now runs tells
     // instead. Only the expected version counts as success; otherwise the first error stands.
     std::optional<QString> verified;
     try {
-        verified =
-            co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop, match);
+        verified = co_await verifyInstalledVersion(productId, std::move(expectedVersion), stop,
+                                                   match, step);
     } catch (const CancellationError&) {
         throw;
+    } catch (const FirmwareUpdateWorkflowError& error) {
+        const auto* read =
+            std::get_if<FirmwareUpdateWorkflowError::VersionVerificationFailed>(&error.value());
+        if (read != nullptr) {
+            //: %1 is the firmware version the headset reported
+            unconfirmed->setDetail(
+                QCoreApplication::translate("FirmwareUpdateService",
+                                            "The headset's answer about the installation was "
+                                            "lost, and it reports %1 after it.")
+                    .arg(read->current));
+        }
     } catch (...) {
     }
     if (!verified) throw *unconfirmed;
@@ -101,7 +113,8 @@ QCoro::Task<QString> FirmwareUpdateService::installAndVerify(
 
 QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload payload,
                                              ButtonPromptHandler handler, std::stop_token stop,
-                                             TransferProgressHandler progress) const {
+                                             TransferProgressHandler progress,
+                                             InstallStepHandler step) const {
     // Digesting a large image takes a while, so it runs off the main thread; it touches no
     // device and so bypasses the device coordinator.
     auto check = [payload] { return DeviceBridge::readImageProductId(payload); };
@@ -116,8 +129,19 @@ QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload
                                                            static_cast<uint16_t>(imageProduct));
     }
 
+    if (step) step(InstallStep::writing);
+    // After the last data block the headset applies the image and restarts; the device-side
+    // update waits for it to come back.
+    TransferProgressHandler blocks = [progress = std::move(progress), step,
+                                      restarting = false](TransferProgress figure) mutable {
+        if (progress) progress(figure);
+        if (!restarting && step && figure.total > 0 && figure.done >= figure.total) {
+            restarting = true;
+            step(InstallStep::restarting);
+        }
+    };
     co_await usbManager.updateFirmware(productId, std::move(payload), std::move(handler), stop,
-                                       std::move(progress));
+                                       std::move(blocks));
     // The image may already be on the headset; the caller decides what to tell the user.
     throwIfCancelled(stop);
 }
@@ -125,7 +149,8 @@ QCoro::Task<> FirmwareUpdateService::install(uint16_t productId, FirmwarePayload
 QCoro::Task<QString> FirmwareUpdateService::verifyInstalledVersion(uint16_t productId,
                                                                    QString expectedVersion,
                                                                    std::stop_token stop,
-                                                                   VersionMatch match) const {
+                                                                   VersionMatch match,
+                                                                   InstallStepHandler step) const {
     const auto comparable = [match](QStringView version) {
         return match == VersionMatch::exact ? FirmwareVersionUtils::exactVersion(version)
                                             : FirmwareVersionUtils::normalizedVersion(version);
@@ -135,7 +160,9 @@ QCoro::Task<QString> FirmwareUpdateService::verifyInstalledVersion(uint16_t prod
         throw FirmwareUpdateWorkflowError::versionVerificationFailed(QString(), QString());
     }
 
+    if (step) step(InstallStep::restarting);
     if (!co_await clock_->sleep(kRestartWait, stop)) throw CancellationError();
+    if (step) step(InstallStep::verifying);
     for (int attempt = 1;; ++attempt) {
         throwIfCancelled(stop);
         std::exception_ptr failure;

@@ -43,22 +43,26 @@ class FirmwareUpdateService {
     //
     // When the headset took the apply command but the result of the update could not be read
     // (see resultUnconfirmed), the version reads decide: the expected version means success,
-    // anything else ends in the installation's own deviceOperationFailed.
+    // anything else ends in the installation's own deviceOperationFailed, whose detail() then
+    // says what the reads found. `step` hears each InstallStep as it starts.
     QCoro::Task<QString> installAndVerify(uint16_t productId, FirmwarePayload payload,
                                           QString expectedVersion, ButtonPromptHandler handler,
                                           std::stop_token stop,
                                           TransferProgressHandler progress = {},
                                           VersionMatch match = VersionMatch::normalized,
-                                          std::function<void()> verifying = {}) const;
+                                          std::function<void()> verifying = {},
+                                          InstallStepHandler step = {}) const;
 
     // The image check and the device-side update, without the version reads.
     QCoro::Task<> install(uint16_t productId, FirmwarePayload payload, ButtonPromptHandler handler,
-                          std::stop_token stop, TransferProgressHandler progress = {}) const;
+                          std::stop_token stop, TransferProgressHandler progress = {},
+                          InstallStepHandler step = {}) const;
     // Waits for the restart, then reads the version up to 20 times a second apart until it
     // matches. Returns the version as the headset reported it. Errors as installAndVerify.
-    QCoro::Task<QString> verifyInstalledVersion(
-        uint16_t productId, QString expectedVersion, std::stop_token stop,
-        VersionMatch match = VersionMatch::normalized) const;
+    QCoro::Task<QString> verifyInstalledVersion(uint16_t productId, QString expectedVersion,
+                                                std::stop_token stop,
+                                                VersionMatch match = VersionMatch::normalized,
+                                                InstallStepHandler step = {}) const;
 
     // The headset button an installation of `productId` may ask the person to press (the
     // handler's active state), or none for a product whose installation never asks.

@@ -25,6 +25,13 @@ struct TransferProgress {
 // Called on the main thread.
 using TransferProgressHandler = std::function<void(TransferProgress progress)>;
 
+// The steps of an installation after the image check, in order. Each is long enough for a
+// person to wonder what is happening: the data blocks (minutes), the headset's restart (seconds,
+// up to two minutes when it is slow to return) and the reads of its version (up to 20 s).
+enum class InstallStep { writing, restarting, verifying };
+// Called on the main thread as each step starts.
+using InstallStepHandler = std::function<void(InstallStep step)>;
+
 class TransferProgressRelay final : public std::enable_shared_from_this<TransferProgressRelay> {
   public:
     static constexpr std::chrono::milliseconds kMinInterval{33};

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "ui/root_container_view.h"
+#include "ui/screen_announcement.h"
 
 namespace {
 
@@ -129,11 +130,10 @@ constexpr std::array kScreens{
         .focus = ScreenFocus::screenMainAction,
         .announcement =
             [](const RootContainerView& root) {
-                return oneLine(QCoreApplication::translate("FirmwareUpdateView",
-                                                           "The %1 is ready for an update."))
-                    .arg(root.displayName());
+                return updateScreenAnnouncement(root.displayName(), root.deviceCurrentVersion(),
+                                                root.newVersion(), root.isNewVersionOlder());
             },
-        .action = [](RootContainerView& root) { root.startFirmwareUpdate(); },
+        .action = [](RootContainerView& root) { root.nextOnUpdateScreen(); },
     },
     ScreenEntry{
         .screen = AppScreen::alreadyFirmwareView,
@@ -154,6 +154,7 @@ constexpr std::array kScreens{
         .screen = AppScreen::firmwareDownloadView,
         .traits = kHeld,
         .view = "FirmwareDownloadScreen.qml",
+        .focus = ScreenFocus::screenMainAction,
         .stop = ScreenStop::dropsDownload,
         .announcement =
             [](const RootContainerView&) {
@@ -165,12 +166,9 @@ constexpr std::array kScreens{
         .screen = AppScreen::firmwareInstallingView,
         .traits = kHeld,
         .view = "FirmwareInstallingScreen.qml",
+        .focus = ScreenFocus::screenMainAction,
         .stop = ScreenStop::waitsForInstallation,
-        .announcement =
-            [](const RootContainerView&) {
-                return oneLine(
-                    QCoreApplication::translate("FirmwareProgressView", "Updating Firmware"));
-            },
+        .announcement = [](const RootContainerView&) { return installingScreenAnnouncement(); },
     },
     ScreenEntry{
         .screen = AppScreen::firmwareUpdateFailedView,
@@ -195,8 +193,8 @@ constexpr std::array kScreens{
         .view = "FinishScreen.qml",
         .focus = ScreenFocus::bottomButton,
         .announcement =
-            [](const RootContainerView&) {
-                return oneLine(QCoreApplication::translate("FinishView", "Update Complete."));
+            [](const RootContainerView& root) {
+                return finishScreenAnnouncement(root.finishVersion());
             },
         .action = returnHome,
     },
@@ -210,12 +208,14 @@ constexpr bool inScreenOrder() {
 }
 static_assert(inScreenOrder(), "entry i of the screen table is the screen whose value is i");
 
-// The chrome's bottom button is where the keyboard starts exactly where the chrome draws one.
+// The chrome's bottom button is where the keyboard starts exactly where the chrome draws one;
+// a screen with a Next of its own starts there. (Screens without a button start on their own
+// control, the progress bar, so that a screen reader has something to present.)
 constexpr bool focusFollowsBottomButton() {
     for (const ScreenEntry& entry : kScreens) {
         const bool chromeButton = entry.chromeBottomAction().has_value();
         if (chromeButton != (entry.focus == ScreenFocus::bottomButton)) return false;
-        if (entry.ownBottomButton != (entry.focus == ScreenFocus::screenMainAction)) return false;
+        if (entry.ownBottomButton && entry.focus != ScreenFocus::screenMainAction) return false;
     }
     return true;
 }

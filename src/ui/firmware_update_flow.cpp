@@ -83,7 +83,17 @@ QCoro::Task<> FirmwareUpdateFlow::run(QUuid attemptID, DetectedDevice device, Vi
         if (guard.ownerAlive() && attemptID_ == attemptID) applyTransferProgress(figure);
     };
     hooks.downloadProgress = progress;
-    hooks.installProgress = progress;
+    hooks.installProgress = [this, guard, attemptID](TransferProgress figure) {
+        if (!guard.ownerAlive() || attemptID_ != attemptID) return;
+        applyTransferProgress(figure);
+        if (installStep_ == InstallStep::writing && figure != blocks_) {
+            blocks_ = figure;
+            Q_EMIT installStatusChanged();
+        }
+    };
+    hooks.installStep = [this, guard, attemptID](InstallStep step) {
+        if (guard.ownerAlive() && attemptID_ == attemptID) setInstallStep(step);
+    };
     hooks.manifestFetched = [this, guard](const FirmwareUpdateInfo& info) {
         if (!guard.ownerAlive()) return;
         root_.setDetectedDevice(root_.detectedDevice(), info);
@@ -120,6 +130,7 @@ QCoro::Task<> FirmwareUpdateFlow::pauseBeforeInstall(ViewTaskGuard guard, std::s
     finishStage();
     const bool paused = co_await clock->sleep(kPhasePause, stop);
     if (!guard.ownerAlive() || !paused) throw CancellationError();
+    setInstallStep(std::nullopt);
     root_.setScreen(AppScreen::firmwareInstallingView);
     beginStage(StageProgress::Stage::install);
     startProgress(ProgressPhase::install);
@@ -157,17 +168,35 @@ void FirmwareUpdateFlow::applyFailure(const std::exception_ptr& error, QUuid att
     const ViewTaskError decoded = ViewTaskError::decode(error);
     if (decoded.isCancelled()) return;
     root_.setUpdateErrorMessage(decoded.description);
-    switch (stage) {
-        case FirmwareUpdateStage::manifestFetch:
-            root_.setPopup(UpdaterPopup::networkError());
-            return;
-        case FirmwareUpdateStage::download:
-            root_.setPopup(UpdaterPopup::downloadFailed(device.displayName));
-            return;
-        case FirmwareUpdateStage::installation:
-            root_.setPopup(UpdaterPopup::updateFailed(device.displayName));
-            return;
+    UpdaterPopup popup = stage == FirmwareUpdateStage::manifestFetch ? UpdaterPopup::networkError()
+                         : stage == FirmwareUpdateStage::download
+                             ? UpdaterPopup::downloadFailed(device.displayName)
+                             : UpdaterPopup::updateFailed(device.displayName);
+    // What happened and the headset's state, under the popup's message.
+    popup.detail = decoded.detail;
+    root_.setPopup(std::move(popup));
+}
+
+void FirmwareUpdateFlow::setInstallStep(std::optional<InstallStep> step) {
+    if (installStep_ == step) return;
+    installStep_ = step;
+    blocks_ = {};
+    Q_EMIT installStatusChanged();
+}
+
+QString FirmwareUpdateFlow::installStatus() const {
+    if (!installStep_) return {};
+    switch (*installStep_) {
+        case InstallStep::writing:
+            if (blocks_.total <= 0) return tr("Writing the firmware.");
+            //: %1 and %2 count the firmware's data blocks sent to the headset
+            return tr("Writing the firmware: block %1 of %2.").arg(blocks_.done).arg(blocks_.total);
+        case InstallStep::restarting:
+            return tr("Waiting for the headset to restart.");
+        case InstallStep::verifying:
+            return tr("Checking the installed version.");
     }
+    return {};
 }
 
 void FirmwareUpdateFlow::setProgress(int progress) {

@@ -48,10 +48,13 @@ class FirmwareUpdateFlow : public QObject {
     void handleButtonPrompt(bool active, QUuid attemptID, DetectedDevice device);
 
     int progress() const { return progress_; }
+    // The installing screen's stage line: what the installation does now, "" before it starts.
+    QString installStatus() const;
     std::optional<QUuid> attemptID() const { return attemptID_; }
 
   Q_SIGNALS:
     void progressChanged();
+    void installStatusChanged();
 
   private:
     QCoro::Task<> run(QUuid attemptID, DetectedDevice device, ViewTaskGuard guard);
@@ -66,6 +69,7 @@ class FirmwareUpdateFlow : public QObject {
     void finishStage();
     // A real figure of the running stage; the bar holds still under the button prompt.
     void applyTransferProgress(TransferProgress progress);
+    void setInstallStep(std::optional<InstallStep> step);
     bool buttonPromptShown() const;
     void applyFailure(const std::exception_ptr& error, QUuid attemptID,
                       const DetectedDevice& device, FirmwareUpdateStage stage);
@@ -74,6 +78,8 @@ class FirmwareUpdateFlow : public QObject {
     std::optional<QUuid> attemptID_;
     int progress_ = 0;
     StageProgress stage_{StageProgress::Stage::download};
+    std::optional<InstallStep> installStep_;
+    TransferProgress blocks_;
     ViewTask run_;
     ViewTask progressTask_;
 };

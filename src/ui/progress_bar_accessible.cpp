@@ -54,6 +54,10 @@ class ProgressBarAccessible final : public QAccessibleObject, public QAccessible
         QAccessible::State state;
         state.readOnly = true;
         if (!item_ || !item_->isVisible()) state.invisible = true;
+        // On screens without a button the bar holds the keyboard, so that a screen reader
+        // has something to present there.
+        state.focusable = item_ && item_->activeFocusOnTab();
+        state.focused = item_ && item_->hasActiveFocus();
         return state;
     }
     QRect rect() const override {

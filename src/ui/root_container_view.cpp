@@ -7,7 +7,9 @@
 
 #include "device/device_commands.h"
 #include "device/device_status.h"
+#include "services/firmware_version_utils.h"
 #include "services/wait_for_headset.h"
+#include "ui/screen_announcement.h"
 
 namespace {
 
@@ -91,6 +93,10 @@ RootContainerView::RootContainerView(RootContainerEnvironment environment, QObje
             &RootContainerView::languageSettingChanged);
     connect(&firmwareUpdate_, &FirmwareUpdateFlow::progressChanged, this,
             &RootContainerView::updateProgressChanged);
+    connect(&firmwareUpdate_, &FirmwareUpdateFlow::installStatusChanged, this,
+            &RootContainerView::installStatusChanged);
+    connect(this, &RootContainerView::deviceChanged, this,
+            &RootContainerView::olderFirmwareNoteChanged);
     connect(&appUpdate_, &AppUpdateFlow::changed, this, &RootContainerView::appUpdateChanged);
     // An announcement may tell the screen's state: the headset's name, the failure's reason.
     for (const auto changed :
@@ -111,7 +117,9 @@ void RootContainerView::setScreen(AppScreen screen) {
     if (screen != AppScreen::loadingView) stopLoading();
     if (currentScreen_ == screen) return;
     currentScreen_ = screen;
+    olderFirmwareConfirming_ = false;
     Q_EMIT currentScreenChanged();
+    Q_EMIT olderFirmwareNoteChanged();
 }
 
 void RootContainerView::setPopup(std::optional<UpdaterPopup> popup) {
@@ -198,6 +206,15 @@ void RootContainerView::returnHome() {
 
 void RootContainerView::performScreenAction() {
     if (const auto action = screenEntry(currentScreen_).action) action(*this);
+}
+
+void RootContainerView::nextOnUpdateScreen() {
+    if (isNewVersionOlder() && !olderFirmwareConfirming_) {
+        olderFirmwareConfirming_ = true;
+        Q_EMIT olderFirmwareNoteChanged();
+        return;
+    }
+    startFirmwareUpdate();
 }
 
 void RootContainerView::closeIfAllowed() {
@@ -296,7 +313,11 @@ void RootContainerView::applyCheckFailure(const std::exception_ptr& error) {
     const ViewTaskError decoded = ViewTaskError::decode(error);
     setUpdateErrorMessage(decoded.description);
     setConnectionProblem(decoded.headsetUnusable ? decoded.description : QString());
-    setPopup(popupForCheckError(decoded));
+    std::optional<UpdaterPopup> popup = popupForCheckError(decoded);
+    // The reason of a network failure (a proxy asking for a password, a busy server) under the
+    // popup's message.
+    if (popup) popup->detail = decoded.detail;
+    setPopup(std::move(popup));
 }
 
 void RootContainerView::setDetectedDevice(std::optional<DetectedDevice> device,
@@ -438,6 +459,21 @@ QString RootContainerView::deviceCurrentVersion() const {
 QString RootContainerView::newVersion() const {
     const std::optional<FirmwareUpdateInfo> info = effectiveFirmwareInfo();
     return info ? info->version : kDefaultVersion;
+}
+
+bool RootContainerView::isNewVersionOlder() const {
+    // Without a firmware record there is no offered version to compare ("0.0" stands in).
+    if (!effectiveFirmwareInfo()) return false;
+    const std::optional<int> order =
+        FirmwareVersionUtils::compareNormalized(newVersion(), deviceCurrentVersion());
+    return order && *order < 0;
+}
+
+QString RootContainerView::olderFirmwareNoteText() const {
+    if (!isNewVersionOlder()) return {};
+    const QString note = olderFirmwareNote(newVersion(), deviceCurrentVersion());
+    if (!olderFirmwareConfirming_) return note;
+    return note + QLatin1Char(' ') + tr("Press Next again to install it.");
 }
 
 QString RootContainerView::finishVersion() const {

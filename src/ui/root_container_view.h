@@ -90,6 +90,11 @@ class RootContainerView : public QObject {
         QString languageSettingStatus READ languageSettingStatus NOTIFY languageSettingChanged)
     Q_PROPERTY(int updateProgress READ updateProgress NOTIFY updateProgressChanged)
     Q_PROPERTY(QString updateErrorMessage READ updateErrorMessage NOTIFY updateErrorMessageChanged)
+    // The offered firmware is older than the headset's: the note that says so (and, after a
+    // first Next, that a second one installs it), or "".
+    Q_PROPERTY(QString olderFirmwareNote READ olderFirmwareNoteText NOTIFY olderFirmwareNoteChanged)
+    // The installing screen's stage line ("Writing the firmware: block 12 of 300."), or "".
+    Q_PROPERTY(QString installStatus READ installStatus NOTIFY installStatusChanged)
     // For the connection failure screen: why a headset that is there cannot be used (its node
     // refuses this user, another updater has it) and what to do; "" for every other failure.
     Q_PROPERTY(QString connectionProblem READ connectionProblem NOTIFY connectionProblemChanged)
@@ -187,6 +192,12 @@ class RootContainerView : public QObject {
     std::optional<uint16_t> currentLanguageId() const { return languages_.currentId(); }
     int updateProgress() const { return firmwareUpdate_.progress(); }
     QString updateErrorMessage() const { return updateErrorMessage_; }
+    bool isNewVersionOlder() const;
+    QString olderFirmwareNoteText() const;
+    QString installStatus() const { return firmwareUpdate_.installStatus(); }
+    // Next on the firmware update screen: an older firmware is installed only when asked for
+    // twice; the first Next says so.
+    void nextOnUpdateScreen();
     QString connectionProblem() const { return connectionProblem_; }
     bool isFirmwareUpdateAvailable() const { return isFirmwareUpdateAvailable_; }
     bool isFirmwareFoundOnServer() const { return isFirmwareFoundOnServer_; }
@@ -239,6 +250,8 @@ class RootContainerView : public QObject {
     void languageSettingChanged();
     void updateProgressChanged();
     void updateErrorMessageChanged();
+    void installStatusChanged();
+    void olderFirmwareNoteChanged();
     void connectionProblemChanged();
     void activePopupChanged();
     void loadingAttemptIDChanged();
@@ -265,6 +278,8 @@ class RootContainerView : public QObject {
     std::optional<FirmwareLanguageSelectionOption> selectedLanguageOption_;
     QList<ProductLanguageOption> languageSettingOptions_;
     QString updateErrorMessage_;
+    // Next was pressed once on an older firmware; the next press installs it.
+    bool olderFirmwareConfirming_ = false;
     QString connectionProblem_;
     bool isFirmwareUpdateAvailable_ = false;
     bool isFirmwareFoundOnServer_ = false;

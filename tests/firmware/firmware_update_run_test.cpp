@@ -159,6 +159,46 @@ TEST_F(FirmwareUpdateRunTest, FailuresKeepTheirErrorAndTellTheirStage) {
     EXPECT_EQ(headset().currentVersion(), (sim_firmware_version{1, 0, 2, 0, 1}));
 }
 
+// A failed installation says, beside its message, what happened and which firmware the
+// headset runs, for each failure the virtual headset can make.
+TEST_F(FirmwareUpdateRunTest, AFailedInstallationSaysWhatStateTheHeadsetIsIn) {
+    struct Case {
+        const char* name;
+        void (*fault)(VirtualHeadsetConfig&);
+        QString detail;
+    };
+    const Case cases[] = {
+        {"unplugged at the first block", [](auto& c) { c.removeAtBlock = 1; },
+         "The headset was unplugged before any firmware was written: it still runs 1.0.0."},
+        {"unplugged at the last block", [](auto& c) { c.removeAtBlock = 2; },
+         "The headset was unplugged before the new firmware was applied: it still runs 1.0.0."},
+        {"never back after the restart", [](auto& c) { c.neverReturn = true; },
+         "The firmware was written, but the headset did not come back within 2 minutes: unplug "
+         "it and plug it in again, then check its version."},
+        {"old version after the restart", [](auto& c) { c.returnOldVersion = true; },
+         "The headset still reports 1.0.0 after the installation."},
+        {"result lost, old version",
+         [](auto& c) {
+             c.silentCommand = 0x0A;
+             c.returnOldVersion = true;
+         },
+         "The headset's answer about the installation was lost, and it reports 1.0.0 after it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualHeadsetConfig config;
+        config.restartMs = 100;
+        c.fault(config);
+        plug(config);
+        FirmwareUpdateRun run(manager_, device_, checkedInfo(), {});
+        const auto error = async_test::failure<Workflow>(run.run(stop_.get_token()));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->detail(), c.detail);
+        async_test::spinUntil(
+            [] { return !FirmwareOperationCoordinator::shared().currentSession(); });
+    }
+}
+
 TEST_F(FirmwareUpdateRunTest, ASecondRunIsRefusedBeforeAnyDownload) {
     const QUuid held = async_test::run(FirmwareOperationCoordinator::shared().beginSession({}));
     auto run = makeRun(checkedInfo());

@@ -108,11 +108,11 @@ def check_language_list(app, combo):
     for item in items:
         if item.getRole() != pyatspi.ROLE_LIST_ITEM or not item.name:
             fail("a language list entry is %s" % describe(item))
-    if combo.name not in [item.name for item in items]:
-        fail("the chosen language %r is not in the list" % combo.name)
+    if combo.name.split(": ")[-1] not in [item.name for item in items]:
+        fail("the chosen language of %r is not in the list" % combo.name)
     press(combo)
     wait_for("the language list to close", lambda: not find(app, pyatspi.ROLE_LIST))
-    if combo.name != "English":
+    if combo.name != "Voice-prompt language: English":
         fail("closing the list changed the language to %r" % combo.name)
 
 
@@ -172,13 +172,12 @@ def main():
                            lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Next"))
     print_tree("update screen", app)
     combo = find(app, pyatspi.ROLE_COMBO_BOX) or fail("no language combo box")
-    if combo.name != "English":
-        fail("the language combo box is named %r, not by its language" % combo.name)
+    if combo.name != "Voice-prompt language: English":
+        fail("the language combo box is named %r, not by what it chooses" % combo.name)
     check_language_list(app, combo)
-    for label in ("Installed version", "New version"):
-        node = find(app, pyatspi.ROLE_LABEL, label) or fail("no label " + label)
-        if not node.description:
-            fail(label + " carries no version")
+    # The version figures are texts of their own, as screen review reads them.
+    for label in ("Installed version 1.0.0", "New version 1.1.0"):
+        find(app, pyatspi.ROLE_LABEL, label) or fail("no text " + label)
     press(next_button)
 
     bar = wait_for("the progress bar", lambda: find(app, pyatspi.ROLE_PROGRESS_BAR))

@@ -412,7 +412,8 @@ TEST_F(FirmwareScreens, ProgressScreensDrawInsideTheirDesignedRectangles) {
             EXPECT_TRUE(area.contains(QRectF(ink))) << ink.x() << "," << ink.y();
             EXPECT_NEAR(ink.left() + ink.width() / 2.0, area.center().x(), 1.5);
         }
-        EXPECT_EQ(inkIn(picture, QRectF(0, 0, 800, 284)), title | note) << "nothing else above";
+        // Nothing else above; the installation's warning not to unplug stands below the note.
+        EXPECT_EQ(inkIn(picture, QRectF(0, 0, 800, 196)), title | note) << "nothing else above";
         EXPECT_GT(note.top(), title.bottom() + 2);
         // Of the line box centred in each rectangle, the capitals stand around its middle.
         EXPECT_NEAR(title.top() + 9, c.title.center().y(), 6);

@@ -321,7 +321,8 @@ TEST_F(UpdateRunTest, AFailedRunNamesItsStageInAPopupOverTheScreenItReached) {
         c.breakIt();
         view().performScreenAction();
         ASSERT_TRUE(waitUntil([this] { return view().activePopup().has_value(); }));
-        EXPECT_EQ(view().activePopup(), c.popup);
+        // The case; its detail line is the error's (the installation's own test covers it).
+        EXPECT_EQ(view().activePopup()->value, c.popup.value);
         EXPECT_EQ(view().currentScreen(), c.screen);
         EXPECT_EQ(view().updateErrorMessage(), c.message);
         EXPECT_FALSE(view().firmwareUpdateAttemptID());

@@ -172,12 +172,14 @@ TEST_F(RootContainerTest, EachScreenAnnouncesWhatItShows) {
         {AppScreen::loadingView, "Please wait a moment."},
         {AppScreen::languageSettingView, "Language Settings"},
         {AppScreen::languageSelectionView, "Select language for the VX-A."},
-        {AppScreen::firmwareUpdateView, "The VX-A is ready for an update."},
+        // The versions as the screen shows them; without a firmware record the new one is 0.0.
+        {AppScreen::firmwareUpdateView,
+         "The VX-A is ready for an update. Installed version 1.0.0, new version 0.0."},
         {AppScreen::alreadyFirmwareView, "The VX-A is already up to date. No update is required."},
         {AppScreen::firmwareDownloadView, "Downloading Firmware"},
-        {AppScreen::firmwareInstallingView, "Updating Firmware"},
+        {AppScreen::firmwareInstallingView, "Updating Firmware. Do not unplug the headset."},
         {AppScreen::firmwareUpdateFailedView, "Update Failed Update failure"},
-        {AppScreen::finishView, "Update Complete."},
+        {AppScreen::finishView, "Update Complete. Current version 1.0.0."},
     };
     ASSERT_EQ(std::size(cases), screenEntries().size());
     view().setScreen(AppScreen::finishView);
@@ -418,6 +420,39 @@ TEST_F(RootContainerTest, TheCheckedHeadsetDecidesTheNextScreen) {
         EXPECT_FALSE(view().activePopup());
         EXPECT_EQ(view().updateErrorMessage(), "");
     }
+}
+
+// An older firmware is said to be older, in the screen's announcement and on the screen, and
+// the first Next only asks again; the second starts the run.
+TEST_F(RootContainerTest, AnOlderFirmwareIsNamedAndNeedsASecondNext) {
+    server_.serveManifest("VX-E:0.9.0:en.img\n");
+    check(HomeStartAction::firmwareUpdate);
+    ASSERT_EQ(view().currentScreen(), AppScreen::firmwareUpdateView);
+    EXPECT_EQ(view().olderFirmwareNoteText(), "0.9.0 is older than the installed 1.0.0.");
+    EXPECT_EQ(view().screenAnnouncement(),
+              "The VX-A is ready for an update. Installed version 1.0.0, new version 0.9.0. "
+              "0.9.0 is older than the installed 1.0.0.");
+
+    QSignalSpy note(&view(), &RootContainerView::olderFirmwareNoteChanged);
+    view().performScreenAction();
+    EXPECT_EQ(view().currentScreen(), AppScreen::firmwareUpdateView);
+    EXPECT_FALSE(view().firmwareUpdateAttemptID());
+    EXPECT_EQ(note.count(), 1);
+    EXPECT_EQ(view().olderFirmwareNoteText(),
+              "0.9.0 is older than the installed 1.0.0. Press Next again to install it.");
+
+    view().performScreenAction();
+    EXPECT_TRUE(view().firmwareUpdateAttemptID());
+    view().returnHome();
+
+    // A newer firmware starts at the first Next.
+    shutDown();
+    server_.serveManifest("VX-E:1.1.0:en.img\n");
+    check(HomeStartAction::firmwareUpdate);
+    EXPECT_EQ(view().olderFirmwareNoteText(), "");
+    view().performScreenAction();
+    EXPECT_TRUE(view().firmwareUpdateAttemptID());
+    view().returnHome();
 }
 
 TEST_F(RootContainerTest, FirmwareLanguageChoicesDecideTheImage) {

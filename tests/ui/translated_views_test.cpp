@@ -20,10 +20,12 @@
 #include "firmware/network_error.h"
 #include "services/device_status_text.h"
 #include "services/firmware_update_workflow_error.h"
+#include "services/installation_failure_detail.h"
 #include "services/updater_recognition_error.h"
 #include "tests/support/async_test_support.h"
 #include "tests/ui/qml_view_harness.h"
 #include "ui/product_display_info.h"
+#include "ui/screen_announcement.h"
 #include "ui/ui_translations.h"
 #include "ui/updater_popup.h"
 
@@ -218,6 +220,69 @@ TEST_P(TranslatedViews, ErrorTextsFitWhereTheyAreShown) {
          "language_settings_failed"},
     };
     expectFits(shown);
+}
+
+// The installing screen's stage line, the update screen's note on an older firmware, and the
+// failure popups' added line, each in its longest form: every one fits, and is pictured.
+TEST_P(TranslatedViews, StageLinesNotesAndFailureDetailsFit) {
+    using E = FirmwareUpdateWorkflowError;
+    const auto stage = [](const char* text) {
+        return QCoreApplication::translate("FirmwareUpdateFlow", text);
+    };
+    const QString stages = longest({
+        stage("Writing the firmware: block %1 of %2.").arg(12345).arg(12345),
+        stage("Waiting for the headset to restart."),
+        stage("Checking the installed version."),
+    });
+    const QString older =
+        olderFirmwareNote(QStringLiteral("1.10.3"), QStringLiteral("12.0.10")) + QLatin1Char(' ') +
+        QCoreApplication::translate("RootContainerView", "Press Next again to install it.");
+    expectFits({
+        {"FirmwareProgressView.qml",
+         {{"phase", "install"}, {"progress", 90}, {"status", stages}},
+         "installing_stage"},
+        {"FirmwareUpdateView.qml",
+         {{"displayName", "VX-A"},
+          {"currentVersion", "12.0.10"},
+          {"newVersion", "1.10.3"},
+          {"olderNote", older}},
+         "update_older"},
+    });
+
+    const QString before = QStringLiteral("1.0.0");
+    const struct {
+        const char* name;
+        QString detail;
+    } failures[] = {
+        {"unplugged",
+         installationFailureDetail(E::deviceOperationFailed(DEVICE_ERR_NOT_FOUND, "x"), before, 0)},
+        {"unplugged_while_writing",
+         installationFailureDetail(E::deviceOperationFailed(DEVICE_ERR_WRITE, "x"), before, 5)},
+        {"never_back",
+         installationFailureDetail(E::deviceOperationFailed(DEVICE_ERR_NOT_FOUND, "x", true, true),
+                                   before, 300)},
+        {"old_version",
+         installationFailureDetail(E::versionVerificationFailed("1.1.0", "1.0.0"), before, 300)},
+        {"result_lost", QCoreApplication::translate("FirmwareUpdateService",
+                                                    "The headset's answer about the installation "
+                                                    "was lost, and it reports %1 after it.")
+                            .arg(before)},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        ASSERT_FALSE(failure.detail.isEmpty());
+        UpdaterPopup popup = UpdaterPopup::updateFailed(QStringLiteral("VX-A"));
+        popup.detail = failure.detail;
+        QmlViewHarness harness(QStringLiteral("UpdaterPopupView.qml"),
+                               {{"popup", QVariant::fromValue(popup.content())}});
+        ASSERT_TRUE(harness.ok()) << harness.errors().toStdString();
+        harness.settle(50);
+        auto* card = qobject_cast<QQuickItem*>(harness.root());
+        EXPECT_EQ(overflowing(card).join(" | ").toStdString(), "");
+        EXPECT_EQ(harness.textOf(QStringLiteral("popupDetail")), failure.detail);
+        EXPECT_LE(harness.rectOf(QStringLiteral("popupDetail")).bottom(), card->height());
+        harness.saveScreenshot(picture((std::string("popup_failed_") + failure.name).c_str()));
+    }
 }
 
 TEST_P(TranslatedViews, TheTextsAreTranslated) {

@@ -831,10 +831,12 @@ TEST_F(UpdaterWindowX11Test, UnderAWindowManagerAQuickClickNeverLeavesTheWindowO
         return QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
                            QString::number(at.y())};
     };
-    QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
-    ASSERT_NE(start, nullptr);
+    ASSERT_NE(findItem(item("chrome"), QLatin1String("bottomActionButton")), nullptr);
     const auto startTakesAClick = [&] {
         ASSERT_NO_FATAL_FAILURE(showScreen(AppScreen::viewController));
+        // Each screen has a bottom button of its own.
+        QQuickItem* start = findItem(item("chrome"), QLatin1String("bottomActionButton"));
+        ASSERT_NE(start, nullptr);
         clickOnServer(onServer(start->mapToScene(QPointF(start->width() / 2, 20))));
         EXPECT_TRUE(waitFor([&] {
             return controller_->currentScreen() != AppScreen::viewController;

@@ -279,6 +279,14 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     </message>
 </context>
 <context>
+    <name>FirmwareLanguageSelectorButton</name>
+    <message>
+        <source>Voice-prompt language: %1</source>
+        <extracomment>%1 is the chosen language, e.g. English</extracomment>
+        <translation>Sprache der Sprachansagen: %1</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareProgressView</name>
     <message>
         <source>Downloading Firmware</source>
@@ -292,6 +300,10 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
         <source>Please wait...</source>
         <translation>Bitte warten...</translation>
     </message>
+    <message>
+        <source>Do not unplug the headset.</source>
+        <translation>Trennen Sie das Headset nicht ab.</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateFailedView</name>
@@ -302,6 +314,34 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     <message>
         <source>Firmware update failed.</source>
         <translation>Das Firmware-Update ist fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateFlow</name>
+    <message>
+        <source>Writing the firmware.</source>
+        <translation>Die Firmware wird geschrieben.</translation>
+    </message>
+    <message>
+        <source>Writing the firmware: block %1 of %2.</source>
+        <extracomment>%1 and %2 count the firmware&apos;s data blocks sent to the headset</extracomment>
+        <translation>Die Firmware wird geschrieben: Block %1 von %2.</translation>
+    </message>
+    <message>
+        <source>Waiting for the headset to restart.</source>
+        <translation>Warten auf den Neustart des Headsets.</translation>
+    </message>
+    <message>
+        <source>Checking the installed version.</source>
+        <translation>Die installierte Version wird geprüft.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateService</name>
+    <message>
+        <source>The headset&apos;s answer about the installation was lost, and it reports %1 after it.</source>
+        <extracomment>%1 is the firmware version the headset reported</extracomment>
+        <translation>Die Antwort des Headsets zur Installation ging verloren, und es meldet danach %1.</translation>
     </message>
 </context>
 <context>
@@ -411,6 +451,52 @@ ausgeschaltet und richtig mit dem PC verbunden ist.</translation>
     </message>
 </context>
 <context>
+    <name>InstallationFailure</name>
+    <message>
+        <source>The firmware was written, but the headset did not come back within %1 minutes: unplug it and plug it in again, then check its version.</source>
+        <extracomment>%1 is the number of minutes the updater waited (2)</extracomment>
+        <translation>Die Firmware wurde geschrieben, aber das Headset kam nicht innerhalb von %1 Minuten zurück: Trennen Sie es ab, schließen Sie es wieder an und prüfen Sie dann seine Version.</translation>
+    </message>
+    <message>
+        <source>The headset refused the firmware before applying it: it still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Das Headset hat die Firmware vor dem Anwenden abgelehnt: Es läuft weiterhin mit %1.</translation>
+    </message>
+    <message>
+        <source>The headset was unplugged before any firmware was written: it still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Das Headset wurde abgetrennt, bevor Firmware geschrieben wurde: Es läuft weiterhin mit %1.</translation>
+    </message>
+    <message>
+        <source>The headset was unplugged before the new firmware was applied: it still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Das Headset wurde abgetrennt, bevor die neue Firmware angewendet wurde: Es läuft weiterhin mit %1.</translation>
+    </message>
+    <message>
+        <source>The headset still reports %1 after the installation.</source>
+        <extracomment>%1 is the firmware version the headset reports</extracomment>
+        <translation>Das Headset meldet nach der Installation weiterhin %1.</translation>
+    </message>
+    <message>
+        <source>The headset reports %1 after the installation, not %2.</source>
+        <extracomment>%1 is the version the headset reports, %2 the version installed</extracomment>
+        <translation>Das Headset meldet nach der Installation %1, nicht %2.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the headset still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Es wurde nichts geschrieben: Das Headset läuft weiterhin mit %1.</translation>
+    </message>
+    <message>
+        <source>The firmware was written, but the headset&apos;s answer was lost: unplug it and plug it in again, then check its version.</source>
+        <translation>Die Firmware wurde geschrieben, aber die Antwort des Headsets ging verloren: Trennen Sie es ab, schließen Sie es wieder an und prüfen Sie dann seine Version.</translation>
+    </message>
+    <message>
+        <source>The firmware was written, but the headset could not be read after its restart: unplug it and plug it in again, then check its version.</source>
+        <translation>Die Firmware wurde geschrieben, aber das Headset konnte nach seinem Neustart nicht gelesen werden: Trennen Sie es ab, schließen Sie es wieder an und prüfen Sie dann seine Version.</translation>
+    </message>
+</context>
+<context>
     <name>LanguageSelectionView</name>
     <message>
         <source>Select language for the %1.</source>
@@ -504,6 +590,35 @@ your PC using a standard USB cable.</source>
         <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
         <translation>Schalten Sie das Halvik-Gerät aus und verbinden Sie es
 mit einem Standard-USB-Kabel mit Ihrem PC.</translation>
+    </message>
+</context>
+<context>
+    <name>RootContainerView</name>
+    <message>
+        <source>Press Next again to install it.</source>
+        <translation>Drücken Sie erneut auf Weiter, um sie zu installieren.</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenAnnouncement</name>
+    <message>
+        <source>%1 is older than the installed %2.</source>
+        <extracomment>%1 is the offered firmware version, %2 the version the headset runs</extracomment>
+        <translation>%1 ist älter als die installierte Version %2.</translation>
+    </message>
+    <message>
+        <source>The %1 is ready for an update. Installed version %2, new version %3.</source>
+        <extracomment>%1 is the headset&apos;s name, %2 and %3 firmware versions</extracomment>
+        <translation>Das %1 ist bereit für ein Update. Installierte Version %2, neue Version %3.</translation>
+    </message>
+    <message>
+        <source>Updating Firmware. Do not unplug the headset.</source>
+        <translation>Firmware wird aktualisiert. Trennen Sie das Headset nicht ab.</translation>
+    </message>
+    <message>
+        <source>Update Complete. Current version %1.</source>
+        <extracomment>%1 is the firmware version now installed</extracomment>
+        <translation>Update abgeschlossen. Aktuelle Version %1.</translation>
     </message>
 </context>
 <context>
@@ -629,6 +744,14 @@ Meldung verschwindet.</translation>
     <message>
         <source>Recognition cancelled</source>
         <translation>Erkennung abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>VersionColumn</name>
+    <message>
+        <source>%1 %2</source>
+        <extracomment>%1 is &quot;Installed version&quot; or &quot;New version&quot;, %2 the version, e.g. 1.1.0</extracomment>
+        <translation>%1 %2</translation>
     </message>
 </context>
 <context>

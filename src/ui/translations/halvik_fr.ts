@@ -279,6 +279,14 @@ powered off and properly connected to the PC.</source>
     </message>
 </context>
 <context>
+    <name>FirmwareLanguageSelectorButton</name>
+    <message>
+        <source>Voice-prompt language: %1</source>
+        <extracomment>%1 is the chosen language, e.g. English</extracomment>
+        <translation>Langue des messages vocaux : %1</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareProgressView</name>
     <message>
         <source>Downloading Firmware</source>
@@ -292,6 +300,10 @@ powered off and properly connected to the PC.</source>
         <source>Please wait...</source>
         <translation>Veuillez patienter...</translation>
     </message>
+    <message>
+        <source>Do not unplug the headset.</source>
+        <translation>Ne débranchez pas le casque.</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateFailedView</name>
@@ -302,6 +314,34 @@ powered off and properly connected to the PC.</source>
     <message>
         <source>Firmware update failed.</source>
         <translation>La mise à jour du micrologiciel a échoué.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateFlow</name>
+    <message>
+        <source>Writing the firmware.</source>
+        <translation>Écriture du micrologiciel.</translation>
+    </message>
+    <message>
+        <source>Writing the firmware: block %1 of %2.</source>
+        <extracomment>%1 and %2 count the firmware&apos;s data blocks sent to the headset</extracomment>
+        <translation>Écriture du micrologiciel : bloc %1 sur %2.</translation>
+    </message>
+    <message>
+        <source>Waiting for the headset to restart.</source>
+        <translation>Attente du redémarrage du casque.</translation>
+    </message>
+    <message>
+        <source>Checking the installed version.</source>
+        <translation>Vérification de la version installée.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateService</name>
+    <message>
+        <source>The headset&apos;s answer about the installation was lost, and it reports %1 after it.</source>
+        <extracomment>%1 is the firmware version the headset reported</extracomment>
+        <translation>La réponse du casque sur l&apos;installation a été perdue, et il indique %1 après celle-ci.</translation>
     </message>
 </context>
 <context>
@@ -411,6 +451,52 @@ powered off and properly connected to the PC.</source>
     </message>
 </context>
 <context>
+    <name>InstallationFailure</name>
+    <message>
+        <source>The firmware was written, but the headset did not come back within %1 minutes: unplug it and plug it in again, then check its version.</source>
+        <extracomment>%1 is the number of minutes the updater waited (2)</extracomment>
+        <translation>Le micrologiciel a été écrit, mais le casque n&apos;est pas revenu en %1 minutes : débranchez-le et rebranchez-le, puis vérifiez sa version.</translation>
+    </message>
+    <message>
+        <source>The headset refused the firmware before applying it: it still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Le casque a refusé le micrologiciel avant de l&apos;appliquer : il utilise toujours la version %1.</translation>
+    </message>
+    <message>
+        <source>The headset was unplugged before any firmware was written: it still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Le casque a été débranché avant toute écriture du micrologiciel : il utilise toujours la version %1.</translation>
+    </message>
+    <message>
+        <source>The headset was unplugged before the new firmware was applied: it still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Le casque a été débranché avant que le nouveau micrologiciel ne soit appliqué : il utilise toujours la version %1.</translation>
+    </message>
+    <message>
+        <source>The headset still reports %1 after the installation.</source>
+        <extracomment>%1 is the firmware version the headset reports</extracomment>
+        <translation>Le casque indique toujours la version %1 après l&apos;installation.</translation>
+    </message>
+    <message>
+        <source>The headset reports %1 after the installation, not %2.</source>
+        <extracomment>%1 is the version the headset reports, %2 the version installed</extracomment>
+        <translation>Le casque indique la version %1 après l&apos;installation, et non %2.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the headset still runs %1.</source>
+        <extracomment>%1 is the firmware version the headset runs</extracomment>
+        <translation>Rien n&apos;a été écrit : le casque utilise toujours la version %1.</translation>
+    </message>
+    <message>
+        <source>The firmware was written, but the headset&apos;s answer was lost: unplug it and plug it in again, then check its version.</source>
+        <translation>Le micrologiciel a été écrit, mais la réponse du casque a été perdue : débranchez-le et rebranchez-le, puis vérifiez sa version.</translation>
+    </message>
+    <message>
+        <source>The firmware was written, but the headset could not be read after its restart: unplug it and plug it in again, then check its version.</source>
+        <translation>Le micrologiciel a été écrit, mais le casque n&apos;a pas pu être lu après son redémarrage : débranchez-le et rebranchez-le, puis vérifiez sa version.</translation>
+    </message>
+</context>
+<context>
     <name>LanguageSelectionView</name>
     <message>
         <source>Select language for the %1.</source>
@@ -504,6 +590,35 @@ your PC using a standard USB cable.</source>
         <extracomment>Keep the line break: the screen sets the text before it and after it on lines of their own.</extracomment>
         <translation>Éteignez l&apos;appareil Halvik et branchez-le à
 votre ordinateur avec un câble USB standard.</translation>
+    </message>
+</context>
+<context>
+    <name>RootContainerView</name>
+    <message>
+        <source>Press Next again to install it.</source>
+        <translation>Appuyez de nouveau sur Suivant pour l&apos;installer.</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenAnnouncement</name>
+    <message>
+        <source>%1 is older than the installed %2.</source>
+        <extracomment>%1 is the offered firmware version, %2 the version the headset runs</extracomment>
+        <translation>%1 est plus ancienne que la version installée %2.</translation>
+    </message>
+    <message>
+        <source>The %1 is ready for an update. Installed version %2, new version %3.</source>
+        <extracomment>%1 is the headset&apos;s name, %2 and %3 firmware versions</extracomment>
+        <translation>Le %1 est prêt pour une mise à jour. Version installée %2, nouvelle version %3.</translation>
+    </message>
+    <message>
+        <source>Updating Firmware. Do not unplug the headset.</source>
+        <translation>Mise à jour du micrologiciel. Ne débranchez pas le casque.</translation>
+    </message>
+    <message>
+        <source>Update Complete. Current version %1.</source>
+        <extracomment>%1 is the firmware version now installed</extracomment>
+        <translation>Mise à jour terminée. Version actuelle %1.</translation>
     </message>
 </context>
 <context>
@@ -629,6 +744,14 @@ ce message disparaisse.</translation>
     <message>
         <source>Recognition cancelled</source>
         <translation>Reconnaissance annulée</translation>
+    </message>
+</context>
+<context>
+    <name>VersionColumn</name>
+    <message>
+        <source>%1 %2</source>
+        <extracomment>%1 is &quot;Installed version&quot; or &quot;New version&quot;, %2 the version, e.g. 1.1.0</extracomment>
+        <translation>%1 %2</translation>
     </message>
 </context>
 <context>

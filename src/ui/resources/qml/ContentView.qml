@@ -32,14 +32,72 @@ Item {
     Component.onCompleted: focusMainActionLater()
     onPopupShownChanged: focusMainActionLater()
 
-    // After the bindings of a change of screen or popup have settled.
+    // After the bindings of a change of screen or popup have settled, and not before the
+    // window is active: a screen reader names a window as it becomes active, but only when no
+    // control of it has taken the focus yet.
+    // A window that is not made active (no window manager, another window in front) still
+    // gets its focus, a moment later.
     function focusMainActionLater() {
+        focusTimer.interval = Window.active ? 0 : 300
         focusTimer.restart()
     }
+    Window.onActiveChanged: focusMainActionLater()
     Timer {
         id: focusTimer
         interval: 0
         onTriggered: root.focusMainAction()
+    }
+
+    // The screen whose announcement was made last; the announcement is made once per screen.
+    property int announcedScreen: -1
+
+    // Tells a screen reader what a new screen is about before its focused control is
+    // presented: a notification that appears with the screen's announcement as its name. Each
+    // announcement is an object of its own, and the last few stay: a reader that looks at one
+    // late (it may lag a screen behind) still finds it, with its own text.
+    property list<Item> announcers
+    Component {
+        id: announcerComponent
+        Item {
+            property string text
+            objectName: "screenAnnouncer"
+            width: 1
+            height: 1
+            Accessible.role: Accessible.Notification
+            Accessible.name: text
+            // Appears once it has its name: a reader takes the name as it sees it appear.
+            visible: false
+            Component.onCompleted: visible = true
+        }
+    }
+    function announce(text: string) {
+        if (text.length === 0)
+            return
+        const kept = Array.from(root.announcers)
+        kept.push(announcerComponent.createObject(root, {text: text}) as Item)
+        while (kept.length > 3)
+            kept.shift().destroy()
+        root.announcers = kept
+    }
+    function announceScreen() {
+        if (root.announcedScreen === root.controller.currentScreen)
+            return false
+        root.announcedScreen = root.controller.currentScreen
+        // The home screen's announcement is the window's name, which the reader says as the
+        // window becomes active.
+        if (root.controller.currentScreen !== Ui.AppScreen.viewController)
+            announce(root.controller.screenAnnouncement)
+        return true
+    }
+    // The second Next an older firmware asks for is said as it is asked.
+    Connections {
+        target: root.controller
+        function onOlderFirmwareNoteChanged() {
+            if (root.controller.currentScreen === Ui.AppScreen.firmwareUpdateView
+                    && root.announcedScreen === Ui.AppScreen.firmwareUpdateView
+                    && root.controller.olderFirmwareNote.length > 0)
+                root.announce(root.controller.olderFirmwareNote)
+        }
     }
 
     // The keyboard starts on the main action: the popup's default button, or where the
@@ -50,12 +108,17 @@ Item {
             popupCard.item?.focusDefaultButton()
             return
         }
+        // A new screen: its announcement, and a bottom button of its own.
+        if (announceScreen()) {
+            bottomButton.active = false
+            bottomButton.active = root.controller.chromeBottomAction !== ""
+        }
         switch (controller.screenFocus) {
         case Ui.ScreenFocus.screenMainAction:
             screenLoader.mainActionFocusRequested()
             return
         case Ui.ScreenFocus.bottomButton:
-            bottomButton.forceActiveFocus()
+            bottomButton.item?.forceActiveFocus()
             return
         }
         root.forceActiveFocus()
@@ -207,13 +270,27 @@ Item {
         anchors.fill: parent
         enabled: !root.popupShown
 
-        BottomActionButton {
+        // A button of its own on each screen (focusMainAction makes it anew): the focus then
+        // moves to a new control when the screen changes (Next becoming Start on the way
+        // home), and a screen reader presents it.
+        Loader {
             id: bottomButton
-            anchors.bottom: parent.bottom
-            width: parent.width
-            visible: type !== ""
-            type: root.controller.chromeBottomAction
-            onAction: root.controller.performScreenAction()
+            y: root.height - height
+            width: root.width
+            active: root.controller.chromeBottomAction !== ""
+            visible: root.controller.chromeBottomAction !== ""
+            sourceComponent: BottomActionButton {}
+        }
+        Binding {
+            target: bottomButton.item
+            property: "type"
+            value: root.controller.chromeBottomAction
+            when: bottomButton.item !== null
+        }
+        Connections {
+            target: bottomButton.item
+            ignoreUnknownSignals: true
+            function onAction() { root.controller.performScreenAction() }
         }
     }
 

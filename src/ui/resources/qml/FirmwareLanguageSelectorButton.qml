@@ -30,9 +30,10 @@ Rectangle {
             button.action()
         }
     }
-    // A combo box named with the language it shows.
+    // A combo box named with what it chooses and the language it shows.
     Accessible.role: Accessible.ComboBox
-    Accessible.name: title
+    //: %1 is the chosen language, e.g. English
+    Accessible.name: qsTr("Voice-prompt language: %1").arg(title)
     Accessible.onPressAction: button.action()
 
     Text {

@@ -7,6 +7,14 @@ Item {
     // "download" or "install": the stage shown, which names the screen.
     property string phase: "install"
     property int progress: 0
+    // The installation's stage line ("Writing the firmware: block 12 of 300."), or "".
+    property string status
+
+    // The screen has no button: the bar holds the keyboard. While the headset is written, Tab
+    // moves between the bar and the warning not to unplug it, so that it is never silent.
+    function focusMainAction() {
+        bar.forceActiveFocus()
+    }
 
     readonly property bool isDownload: phase === "download"
     readonly property string title: isDownload ? qsTr("Downloading Firmware")
@@ -122,7 +130,46 @@ Item {
         }
     }
 
+    // Said for as long as the headset is being written, under the Parts' note.
+    Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        objectName: "unplugWarning"
+        visible: !root.isDownload
+        activeFocusOnTab: visible
+        x: root.textX
+        y: 222
+        width: root.textWidth
+        height: 44
+        text: qsTr("Do not unplug the headset.")
+        font: Theme.font("Pretendard-SemiBold", 18)
+        color: Theme.primaryText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+    }
+
+    // What the installation does now: the blocks, the restart, the version check.
+    Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        objectName: "installStatus"
+        visible: !root.isDownload && text.length > 0
+        x: 64
+        y: 408
+        width: 672
+        height: 56
+        text: root.status
+        font: Theme.font("Pretendard-Regular", 18)
+        color: Theme.bodyText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+    }
+
     ProgressBar {
+        id: bar
+        activeFocusOnTab: true
         objectName: "progressBar"
         label: root.title
         x: 64

@@ -10,6 +10,7 @@ FirmwareUpdateView {
     displayName: controller?.displayName ?? ""
     currentVersion: controller?.deviceCurrentVersion ?? ""
     newVersion: controller?.newVersion ?? ""
+    olderNote: controller?.olderFirmwareNote ?? ""
     languageOptions: controller?.languageOptions ?? []
     selectedLanguageOption: controller?.selectedLanguageOption ?? null
     onLanguageSelect: option => controller?.selectFirmwareLanguage(option)

@@ -9,6 +9,8 @@ Item {
     property string displayName
     property string currentVersion
     property string newVersion
+    // "1.1.0 is older than the installed 2.0.0.", or "" when the offered firmware is not older.
+    property string olderNote
     property var languageOptions: []
     property var selectedLanguageOption: null
     property bool isLanguageListExpanded: false
@@ -59,6 +61,23 @@ Item {
         text: qsTr("The %1 is ready for an update.").arg(root.displayName)
         font: Theme.font("Pretendard-Regular", 22)
         color: Theme.primaryText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+    }
+
+    Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        objectName: "olderNote"
+        visible: text.length > 0
+        x: 80
+        y: 144
+        width: 640
+        height: 48
+        text: root.olderNote
+        font: Theme.font("Pretendard-SemiBold", 16)
+        color: Theme.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap

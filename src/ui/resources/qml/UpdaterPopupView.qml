@@ -46,7 +46,9 @@ Rectangle {
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: titleText.length > 0 ? titleText : messageText
-    Accessible.description: titleText.length > 0 ? messageText : ""
+    // The detail line is read with the message: what happened, and the headset's state.
+    Accessible.description: (titleText.length > 0 ? messageText : "")
+                            + (popup.detail.length > 0 ? "\n" + popup.detail : "")
 
     // Messages set their lines 4 apart. A fixed line height puts that spacing under every line,
     // the last one included: a message gives the last line's share back, or in a fixed frame

@@ -8,12 +8,9 @@ Item {
     property string title
     property string version
     property color color: Theme.bodyText
-    // How a screen reader names the figure ("Installed version", "New version").
+    // How a screen reader names the figure ("Installed version", "New version"); the figure
+    // is read as a text of its own, "Installed version 1.0.0".
     property string accessibleLabel: title
-
-    Accessible.role: Accessible.StaticText
-    Accessible.name: accessibleLabel
-    Accessible.description: version
 
     width: 282
     height: 116
@@ -45,7 +42,9 @@ Item {
             maximumLineCount: 1
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
-            Accessible.ignored: true
+            Accessible.role: Accessible.StaticText
+            //: %1 is "Installed version" or "New version", %2 the version, e.g. 1.1.0
+            Accessible.name: qsTr("%1 %2").arg(column.accessibleLabel).arg(column.version)
         }
     }
 }
