@@ -49,6 +49,7 @@
 #include "firmware/firmware_update_manager.h"
 #include "firmware/http_client.h"
 #include "services/worker_job.h"
+#include "tests/ui/child_process.h"
 #include "tests/ui/held_clock.h"
 #include "tests/ui/window_band_levels.h"
 #include "ui/app_screen.h"
@@ -62,43 +63,12 @@ extern char** environ;
 
 namespace {
 
+using window_test::Child;
+using window_test::waitFor;
+
 using namespace std::chrono_literals;
 
 constexpr int kMargin = 24;
-
-// A child process, ended with SIGTERM and reaped when it goes.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> argv, int keepFd = -1) {
-        std::vector<char*> args;
-        for (std::string& arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const int null = ::open("/dev/null", O_WRONLY);
-        posix_spawn_file_actions_adddup2(&actions, null, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, null, STDERR_FILENO);
-        (void)keepFd;
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(null);
-    }
-    ~Child() { stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
 
 std::unique_ptr<Child> g_server;
 // The pictures' names begin with it.
@@ -161,16 +131,6 @@ QPoint serverPosition(QWindow* window) {
     std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
         xcb_translate_coordinates_reply(connection(), cookie, nullptr), &std::free);
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // openbox, once it has started; null when it does not start.
