@@ -31,6 +31,9 @@ plug() {
   shift
   args=""
   for d in "$@"; do args="$args --uhid $d"; done
+  # Emptied first: the redirection below truncates the log only once the child runs, and a
+  # log of an earlier headset of this name would otherwise satisfy the wait at once.
+  : >"$work/$name.log"
   # shellcheck disable=SC2086
   halvik-virtual-headset $args >"$work/$name.log" 2>&1 &
   eval "pid_$name=$!"
